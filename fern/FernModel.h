@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "CMatrix.h"
+#include "FernRandom.h"
+
+constexpr int POINT_COUNT = 100000;
+
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+// The process-wide fern: four affine maps p -> Ak p + Bk chosen at random by the cumulative
+// bounds in `thresholds`, the current point of the iteration, the table of screen points and
+// the view transform. The maps stay empty until InitFern gives them their start values.
+namespace FernModel {
+
+extern CMatrix A1;
+extern CMatrix A2;
+extern CMatrix A3;
+extern CMatrix A4;
+extern CMatrix B1;
+extern CMatrix B2;
+extern CMatrix B3;
+extern CMatrix B4;
+extern CMatrix thresholds;  // 1 x 4: upper bounds of maps 1, 2 and 3; cell 3 is not read
+extern CMatrix point;       // 2 x 1: current point in fern units (x, y)
+extern CMatrix product;     // 2 x 1: working cell of one step
+extern int pointCount;
+extern PixelPoint PointTable[POINT_COUNT];  // client pixels before the pan offset
+extern double scale;                        // pixels per fern unit
+extern PixelPoint panOffset;
+extern int dragging;
+extern PixelPoint lastMouse;
+
+// The one generator of the chaos game, never reseeded.
+extern FernRandom fernRandom;
+
+}  // namespace FernModel
+
+// Gives every map its start value, restarts the iteration at (0, 0) and generates the first
+// table. `scale` is left as it is.
+void InitFern();
+// Regenerates entries 0 .. pointCount - 1 of PointTable, continuing the iteration from the
+// current point and the generator from where they stopped.
+void GenerateFern();
+// Moves `point` by the map that the draw u (0 to 1) selects.
+void FernStep(double u);
+
+// Screen pixel of a fern coordinate: trunc(scale * v) + 500 for x, 700 - trunc(scale * v)
+// for y. trunc drops the fraction toward zero. Products beyond the 32-bit range, and sums that
+// leave it, saturate to the range instead of overflowing; a NaN product counts as 0.
+constexpr std::int32_t FERN_ORIGIN_X = 500;
+constexpr std::int32_t FERN_ORIGIN_Y = 700;
+
+inline std::int32_t TruncSaturated(double v) {
+    if (v > -2147483649.0 && v < 2147483648.0) {
+        return static_cast<std::int32_t>(v);
+    }
+    if (v != v) {
+        return 0;
+    }
+    return v > 0 ? INT32_MAX : INT32_MIN;
+}
+
+inline std::int32_t ClampToInt32(std::int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v));
+}
+
+inline std::int32_t ScreenX(double scaledX) {
+    return ClampToInt32(std::int64_t{TruncSaturated(scaledX)} + FERN_ORIGIN_X);
+}
+
+inline std::int32_t ScreenY(double scaledY) {
+    return ClampToInt32(std::int64_t{FERN_ORIGIN_Y} - TruncSaturated(scaledY));
+}
