@@ -34,7 +34,9 @@ inline void Step(double u) {
 
 }  // namespace
 
-void FernStep(double u) { Step(u); }
+void FernStep(double u) {
+    Step(u);
+}
 
 void GenerateFern() {
     using namespace FernModel;

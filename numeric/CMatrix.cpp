@@ -10,14 +10,18 @@ void SizeError() {
     std::exit(1);
 }
 
-CMatrix::CMatrix(int newRows, int newCols) { Resize(newRows, newCols); }
+CMatrix::CMatrix(int newRows, int newCols) {
+    Resize(newRows, newCols);
+}
 
 CMatrix::CMatrix(const CMatrix& other) : CMathObject(other) {
     Resize(other.rows, other.cols);
     Assign(other);
 }
 
-CMatrix::~CMatrix() { Release(); }
+CMatrix::~CMatrix() {
+    Release();
+}
 
 void CMatrix::Release() {
     if (rows != 0) {

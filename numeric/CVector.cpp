@@ -11,19 +11,24 @@ double* NewZeroed(int n) {
     return new double[n]();
 }
 
-double Abs(double x) { return x > 0 ? x : -x; }
+double Abs(double x) {
+    return x > 0 ? x : -x;
+}
 
 }  // namespace
 
 CVector::CVector(int n) : v(NewZeroed(n)), size(n) {}
 
-CVector::CVector(const CVector& other) : CMathObject(other), v(NewZeroed(other.size)), size(other.size) {
+CVector::CVector(const CVector& other)
+    : CMathObject(other), v(NewZeroed(other.size)), size(other.size) {
     for (int i = 0; i < size; ++i) {
         v[i] = other.v[i];
     }
 }
 
-CVector::~CVector() { delete[] v; }
+CVector::~CVector() {
+    delete[] v;
+}
 
 void CVector::Resize(int n) {
     double* fresh = NewZeroed(n);
@@ -45,9 +50,13 @@ void CVector::CheckNotEmpty() const {
     }
 }
 
-double CVector::Get(int i) const { return v[CheckedIndex(i)]; }
+double CVector::Get(int i) const {
+    return v[CheckedIndex(i)];
+}
 
-void CVector::Set(double value, int i) { v[CheckedIndex(i)] = value; }
+void CVector::Set(double value, int i) {
+    v[CheckedIndex(i)] = value;
+}
 
 void CVector::AddTo(double value, int i) {
     CheckedIndex(i);
@@ -68,7 +77,9 @@ void CVector::CombineEntries(int pivot, int target, double factor) {
     v[target] = v[target] - factor * v[pivot];
 }
 
-double CVector::Min() const { return v[IndexOfMin()]; }
+double CVector::Min() const {
+    return v[IndexOfMin()];
+}
 
 int CVector::IndexOfMin() const {
     CheckNotEmpty();
@@ -81,7 +92,9 @@ int CVector::IndexOfMin() const {
     return best;
 }
 
-double CVector::Max() const { return v[IndexOfMax()]; }
+double CVector::Max() const {
+    return v[IndexOfMax()];
+}
 
 int CVector::IndexOfMax() const {
     CheckNotEmpty();

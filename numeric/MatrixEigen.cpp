@@ -66,9 +66,13 @@ double CMatrix::SymPowerIterate(CVector x) const {
     return ratio.v[0];
 }
 
-double CMatrix::DominantEigenvalue(CVector x) const { return PowerIterate(x); }
+double CMatrix::DominantEigenvalue(CVector x) const {
+    return PowerIterate(x);
+}
 
-double CMatrix::SymDominantEigenvalue(CVector x) const { return SymPowerIterate(x); }
+double CMatrix::SymDominantEigenvalue(CVector x) const {
+    return SymPowerIterate(x);
+}
 
 double CMatrix::EigenCondition(CVector x, CMatrix other) const {
     const double r1 = DominantEigenvalue(x);

@@ -6,7 +6,9 @@
 
 namespace {
 
-double Abs(double x) { return x > 0 ? x : -x; }
+double Abs(double x) {
+    return x > 0 ? x : -x;
+}
 
 }  // namespace
 

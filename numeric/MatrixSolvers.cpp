@@ -7,7 +7,9 @@
 
 namespace {
 
-double Abs(double x) { return x > 0 ? x : -x; }
+double Abs(double x) {
+    return x > 0 ? x : -x;
+}
 
 void WarnNotInvertible() {
     std::cout << "Warning : you tried to inverse a non inversible matrix" << std::endl;

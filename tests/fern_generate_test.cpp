@@ -20,7 +20,9 @@ protected:
     }
 };
 
-std::vector<PixelPoint> CurrentTable() { return {PointTable, PointTable + POINT_COUNT}; }
+std::vector<PixelPoint> CurrentTable() {
+    return {PointTable, PointTable + POINT_COUNT};
+}
 
 TEST(FernRandomTest, DrawsTheClassicSequenceFromStateOne) {
     FernRandom random;
@@ -77,8 +79,8 @@ TEST_F(FernTest, StepSelectsTheMapByTheDraw) {
         const CMatrix* b;
     };
     const Case cases[] = {
-        {0, &A1, &B1},      {327, &A1, &B1},    {328, &A2, &B2},     {2621, &A2, &B2},
-        {2622, &A3, &B3},   {4915, &A3, &B3},   {4916, &A4, &B4},    {32767, &A4, &B4},
+        {0, &A1, &B1},    {327, &A1, &B1},  {328, &A2, &B2},  {2621, &A2, &B2},
+        {2622, &A3, &B3}, {4915, &A3, &B3}, {4916, &A4, &B4}, {32767, &A4, &B4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.draw);

@@ -1,0 +1,225 @@
+#include "CMainFrame.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+
+#include "CVandrelDoc.h"
+#include "CVandrelView.h"
+#include "LockKeys.h"
+#include "Resources.h"
+
+namespace {
+
+constexpr int LOCK_POLL_MS = 250;
+constexpr int TOOLBAR_PICTURE_WIDTH = 16;
+constexpr int TOOLBAR_PICTURE_HEIGHT = 15;
+
+}  // namespace
+
+const std::array<int, 4> CMainFrame::indicators = {
+    Ids::ID_SEPARATOR,
+    Ids::ID_INDICATOR_CAPS,
+    Ids::ID_INDICATOR_NUM,
+    Ids::ID_INDICATOR_SCRL,
+};
+
+CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
+    : document_(document), application_(application) {
+    OnCreate();
+    connect(document_, &CVandrelDoc::titleChanged, this, &CMainFrame::UpdateTitle);
+    UpdateTitle();
+}
+
+void CMainFrame::OnCreate() {
+    setWindowIcon(Resources::ProgramIcon());
+    // The view comes first: its creation sets up the fern before the bars exist.
+    view_ = new CVandrelView(this);
+    setCentralWidget(view_);
+    BuildMenu();
+    BuildToolBar();
+    BuildStatusBar();
+    UpdateCommandUI();
+}
+
+QAction* CMainFrame::MakeAction(int command, const QString& text) {
+    auto found = actions_.find(command);
+    if (found != actions_.end()) {
+        return found->second;
+    }
+    auto* action = new QAction(text, this);
+    action->setData(command);
+    action->setStatusTip(Resources::Prompt(command));
+    action->setToolTip(Resources::Tooltip(command));
+    // Menus show the shortcut text that follows the tab in the item's own text.
+    action->setShortcutVisibleInContextMenu(false);
+    connect(action, &QAction::triggered, this, [this, command] { RouteCommand(command, true); });
+    actions_[command] = action;
+    addAction(action);
+    return action;
+}
+
+QAction* CMainFrame::Action(int command) const {
+    auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void CMainFrame::BuildMenu() {
+    for (const Resources::Popup& popup : Resources::MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
+        for (const Resources::MenuItem& item : popup.items) {
+            if (item.command == Ids::ID_SEPARATOR) {
+                menu->addSeparator();
+            } else {
+                menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
+            }
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            ++openMenus_;
+            UpdateCommandUI();
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            openMenus_ = std::max(0, openMenus_ - 1);
+            ShowMessage(QString());
+        });
+    }
+    for (const Resources::Accelerator& accelerator : Resources::Accelerators()) {
+        QAction* action = MakeAction(accelerator.command, Resources::Tooltip(accelerator.command));
+        QList<QKeySequence> keys = action->shortcuts();
+        keys.append(QKeySequence(QString::fromLatin1(accelerator.keys)));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    QAction* toolBarToggle = Action(Ids::ID_VIEW_TOOLBAR);
+    QAction* statusBarToggle = Action(Ids::ID_VIEW_STATUS_BAR);
+    toolBarToggle->setCheckable(true);
+    statusBarToggle->setCheckable(true);
+}
+
+void CMainFrame::BuildToolBar() {
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("toolbar"));
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(true);
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    toolBar_->setIconSize(QSize(TOOLBAR_PICTURE_WIDTH, TOOLBAR_PICTURE_HEIGHT));
+    const QImage bitmap = Resources::ToolbarBitmap();
+    int picture = 0;
+    for (int command : Resources::ToolbarButtons()) {
+        if (command == Ids::ID_SEPARATOR) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(command, Resources::Tooltip(command));
+        const QImage image = bitmap.copy(picture * TOOLBAR_PICTURE_WIDTH, 0, TOOLBAR_PICTURE_WIDTH,
+                                         TOOLBAR_PICTURE_HEIGHT);
+        action->setIcon(QIcon(QPixmap::fromImage(image)));
+        ++picture;
+        toolBar_->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { UpdateCommandUI(); });
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    messagePane_ = new QLabel(bar);
+    bar->addWidget(messagePane_, 1);
+    for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        const QString text = Resources::String(indicators[i + 1]);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        bar->addPermanentWidget(pane);
+        lockPanes_[i] = pane;
+    }
+    ShowMessage(QString());
+    lockTimer_ = new QTimer(this);
+    connect(lockTimer_, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
+    lockTimer_->start(LOCK_POLL_MS);
+    UpdateLockIndicators();
+}
+
+void CMainFrame::ShowMessage(const QString& text) {
+    // Outside menus an empty prompt means idle; inside a menu an item without a prompt leaves
+    // the pane blank.
+    if (text.isEmpty() && openMenus_ == 0) {
+        messagePane_->setText(Resources::String(Ids::AFX_IDS_IDLEMESSAGE));
+    } else {
+        messagePane_->setText(text);
+    }
+}
+
+QString CMainFrame::MessageText() const {
+    return messagePane_->text();
+}
+
+QString CMainFrame::IndicatorText(int pane) const {
+    return lockPanes_.at(pane - 1)->text();
+}
+
+void CMainFrame::UpdateLockIndicators() {
+    const LockKeyStates states = QueryLockKeyStates();
+    const bool on[] = {states.caps, states.num, states.scroll};
+    for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+        lockPanes_[i]->setText(on[i] ? Resources::String(indicators[i + 1]) : QString());
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::OnCmdMsg(int id, bool execute) {
+    switch (id) {
+        case Ids::ID_VIEW_TOOLBAR:
+            if (execute) {
+                toolBar_->setVisible(!toolBar_->isVisible());
+                UpdateCommandUI();
+            }
+            return true;
+        case Ids::ID_VIEW_STATUS_BAR:
+            if (execute) {
+                statusBar()->setVisible(!statusBar()->isVisible());
+                UpdateCommandUI();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainFrame::RouteCommand(int id, bool execute) {
+    CCmdTarget* const targets[] = {view_, document_, this, application_};
+    for (CCmdTarget* target : targets) {
+        if (target != nullptr && target->OnCmdMsg(id, execute)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (auto& [command, action] : actions_) {
+        action->setEnabled(RouteCommand(command, false));
+    }
+    // The bars' visibility is asked of the bars themselves; before the window is shown they
+    // count as visible unless hidden on purpose.
+    Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
+    Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::UpdateTitle() {
+    setWindowTitle(document_->Title() + QStringLiteral(" - ") + Resources::DocumentField(0));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <map>
+
+#include "CmdTarget.h"
+
+class CVandrelDoc;
+class CVandrelView;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+// The main window: menu bar, accelerators, a dockable toolbar, a status bar and the fern view
+// as its client. Every command goes through RouteCommand: the view, the document, this frame
+// and the application are asked in turn, and a command that none of them handles is disabled.
+class CMainFrame : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+
+public:
+    // The status bar's panes: the message pane, then Caps, Num and Scroll Lock.
+    static const std::array<int, 4> indicators;
+
+    CMainFrame(CVandrelDoc* document, CCmdTarget* application);
+
+    CVandrelView* View() const { return view_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    QAction* Action(int command) const;
+    QString MessageText() const;
+    QString IndicatorText(int pane) const;
+
+    bool OnCmdMsg(int id, bool execute) override;
+    bool RouteCommand(int id, bool execute);
+    // Enables each command that has a handler, and checks the bar toggles of visible bars.
+    void UpdateCommandUI();
+    void UpdateTitle();
+    void UpdateLockIndicators();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void OnCreate();
+    QAction* MakeAction(int command, const QString& text);
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void ShowMessage(const QString& text);
+
+    CVandrelDoc* document_;
+    CCmdTarget* application_;
+    CVandrelView* view_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    std::array<QLabel*, 3> lockPanes_{};
+    QTimer* lockTimer_ = nullptr;
+    std::map<int, QAction*> actions_;
+    int openMenus_ = 0;
+};

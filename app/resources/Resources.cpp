@@ -1,0 +1,196 @@
+#include "Resources.h"
+
+#include <QPixmap>
+#include <QStringList>
+#include <array>
+#include <map>
+
+namespace Resources {
+
+namespace {
+
+using namespace Ids;
+
+constexpr MenuItem FILE_MENU[] = {
+    {ID_FILE_NEW, "&Nouveau\tCtrl+N"},
+    {ID_FILE_OPEN, "&Ouvrir...\tCtrl+O"},
+    {ID_FILE_SAVE, "&Enregistrer\tCtrl+S"},
+    {ID_FILE_SAVE_AS, "En&registrer sous..."},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_PRINT, "&Imprimer...\tCtrl+P"},
+    {ID_FILE_PRINT_PREVIEW, "Aperçu a&vant impression"},
+    {ID_FILE_PRINT_SETUP, "C&onfiguration de l'impression..."},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_MRU_FILE1, "Fichier récent"},
+    {ID_SEPARATOR, nullptr},
+    {ID_APP_EXIT, "&Quitter"},
+};
+
+constexpr MenuItem EDIT_MENU[] = {
+    {ID_EDIT_UNDO, "&Annuler\tCtrl+Z"}, {ID_SEPARATOR, nullptr},
+    {ID_EDIT_CUT, "&Couper\tCtrl+X"},   {ID_EDIT_COPY, "&Copier\tCtrl+C"},
+    {ID_EDIT_PASTE, "C&oller\tCtrl+V"},
+};
+
+constexpr MenuItem VIEW_MENU[] = {
+    {ID_VIEW_TOOLBAR, "&Barre d'outils"},
+    {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
+    {ID_PARAMETERS, "Paramètres"},
+};
+
+constexpr MenuItem HELP_MENU[] = {
+    {ID_APP_ABOUT, "&A propos de vandrel..."},
+};
+
+constexpr Popup MENU[] = {
+    {"&Fichier", FILE_MENU},
+    {"&Edition", EDIT_MENU},
+    {"&Affichage", VIEW_MENU},
+    {"&?", HELP_MENU},
+};
+
+constexpr Accelerator ACCELERATORS[] = {
+    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},   {"Ctrl+X", ID_EDIT_CUT},
+    {"Ctrl+C", ID_EDIT_COPY},   {"Ctrl+V", ID_EDIT_PASTE},  {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+Ins", ID_EDIT_COPY}, {"Shift+Ins", ID_EDIT_PASTE},
+    {"F6", ID_NEXT_PANE},       {"Shift+F6", ID_PREV_PANE},
+};
+
+constexpr int TOOLBAR[] = {
+    ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE,  ID_SEPARATOR, ID_EDIT_CUT,  ID_EDIT_COPY,
+    ID_EDIT_PASTE, ID_SEPARATOR, ID_FILE_PRINT, ID_SEPARATOR, ID_APP_ABOUT,
+};
+
+constexpr VersionEntry VERSION_STRINGS[] = {
+    {"Comments", ""},
+    {"CompanyName", ""},
+    {"FileDescription", "vandrel : la fougère de Barnsley, à remodeler en direct"},
+    {"FileVersion", FILE_VERSION},
+    {"InternalName", "vandrel"},
+    {"LegalCopyright", "Copyright (C) 2026 les auteurs de vandrel"},
+    {"LegalTrademarks", ""},
+    {"OriginalFilename", "vandrel.EXE"},
+    {"PrivateBuild", ""},
+    {"ProductName", "vandrel"},
+    {"ProductVersion", FILE_VERSION},
+    {"SpecialBuild", ""},
+};
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+constexpr const char* MRU_PROMPT = "Ouvre ce document";
+
+constexpr StringEntry STRINGS[] = {
+    {IDR_MAINFRAME, "vandrel\n\nVandre\n\n\nVandrel.Document\nVandre Document"},
+    {AFX_IDS_APP_TITLE, "vandrel"},
+    {AFX_IDS_IDLEMESSAGE, "Prêt"},
+    {57600, "Crée un nouveau document\nNouveau"},
+    {57601, "Ouvre un document existant\nOuvrir"},
+    {57602, "Ferme le document actif\nFermer"},
+    {57603, "Enregistre le document actif\nEnregistrer"},
+    {57604, "Enregistre le document actif sous un nouveau nom\nEnregistrer sous"},
+    {57605, "Change les options d'impression\nMise en page"},
+    {57606, "Change les options d'imprimante et d'impression\nConfiguration de l'impression"},
+    {57607, "Imprime le document actif\nImprimer"},
+    {57609, "Affiche des pages entières\nAperçu avant impression"},
+    {57632, "Efface la sélection\nEffacer"},
+    {57633, "Efface tout\nEffacer tout"},
+    {57634, "Copie la sélection et la place dans le Presse-papiers\nCopier"},
+    {57635, "Supprime la sélection et la place dans le Presse-papiers\nCouper"},
+    {57636, "Recherche le texte spécifié\nRechercher"},
+    {57637, "Insère le contenu du Presse-papiers\nColler"},
+    {57640, "Répète la dernière action\nRépéter"},
+    {57641, "Remplace le texte spécifique par un texte différent\nRemplacer"},
+    {57642, "Sélectionne le document entier\nSélectionner tout"},
+    {57643, "Annule la dernière action\nAnnuler"},
+    {57644, "Rétablit l'action précédemment annulée\nRétablir"},
+    {57653, "Réorganise les fenêtres en une mosaïque\nMosaïque"},
+    {57664,
+     "Affiche des informations sur le programme, le numéro de version et le copyright\n"
+     "A propos de"},
+    {57665, "Ferme l'application ; propose d'enregistrer les documents\nQuitter"},
+    {57680, "Passe au volet de fenêtre suivant\nVolet suivant"},
+    {57681, "Revient au volet précédent\nVolet précédent"},
+    {59136, "EXT"},
+    {59137, "MAJ"},
+    {59138, "NUM"},
+    {59139, "DEF"},
+    {59140, "ECR"},
+    {59141, "ENR"},
+    {59392, "Affiche ou masque la barre d'outils\nBarre d'outils"},
+    {59393, "Affiche ou masque la barre d'état\nBarre d'état"},
+    {61184, "Change la taille de la fenêtre"},
+    {61185, "Change la position de la fenêtre"},
+    {61186, "Réduit la fenêtre en icône"},
+    {61187, "Agrandit la fenêtre au format de l'écran"},
+    {61188, "Passe à la fenêtre de document suivante"},
+    {61189, "Passe à la fenêtre de document précédente"},
+    {61190, "Ferme la fenêtre active et propose l'enregistrement des documents"},
+    {61202, "Restaure la fenêtre à sa taille d'origine"},
+    {61203, "Active la liste des tâches"},
+    {AFX_IDS_PREVIEW_CLOSE, "Ferme le mode d'aperçu avant impression\nFermer l'aperçu"},
+};
+
+QString CommandStringPart(int command, int part) {
+    const QString text = String(command);
+    return text.isNull() ? QString() : text.section(QLatin1Char('\n'), part, part);
+}
+
+}  // namespace
+
+std::span<const Popup> MainMenu() {
+    return MENU;
+}
+
+std::span<const Accelerator> Accelerators() {
+    return ACCELERATORS;
+}
+
+std::span<const int> ToolbarButtons() {
+    return TOOLBAR;
+}
+
+QImage ToolbarBitmap() {
+    return QImage(QStringLiteral(":/vandrel/toolbar.xpm"));
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addPixmap(QPixmap(QStringLiteral(":/vandrel/vandrel32.xpm")));
+    icon.addPixmap(QPixmap(QStringLiteral(":/vandrel/vandrel16.xpm")));
+    return icon;
+}
+
+QString String(int id) {
+    if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE16) {
+        return QString::fromUtf8(MRU_PROMPT);
+    }
+    for (const StringEntry& entry : STRINGS) {
+        if (entry.id == id) {
+            return QString::fromUtf8(entry.text);
+        }
+    }
+    return {};
+}
+
+QString Prompt(int command) {
+    return CommandStringPart(command, 0);
+}
+
+QString Tooltip(int command) {
+    return CommandStringPart(command, 1);
+}
+
+QString DocumentField(int field) {
+    return String(IDR_MAINFRAME).section(QLatin1Char('\n'), field, field);
+}
+
+std::span<const VersionEntry> VersionStrings() {
+    return VERSION_STRINGS;
+}
+
+}  // namespace Resources

@@ -1,0 +1,3 @@
+#include "MidiInput.h"
+
+void OpenMidiInput() {}

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Drives the real program in a virtual X server with a window manager: start-up maximised with
+# the fern, a wheel step, a drag, and "Quitter". Screenshots are read for their green pixels.
+#
+#   tests/e2e/e2e_test.sh path/to/vandrel
+set -euo pipefail
+
+vandrel=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A free display number, chosen by the server itself.
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+display=":$(head -n1 "$work/display")"
+export DISPLAY=$display
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$vandrel" >"$work/vandrel.log" 2>&1 &
+app=$!
+pids+=($app)
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sans titre - vandrel$' | head -n1) ||
+    fail "the main window did not appear"
+sleep 1.5
+
+# Green (#00FF00) pixels of the screen below the toolbar: "count WxH+X+Y" of their bounding box.
+green() {
+    import -window root "$work/shot.png"
+    convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
+        -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
+}
+box_field() { # box_field "WxH+X+Y" index(1=w 2=h 3=x 4=y)
+    echo "$1" | tr 'x+' '  ' | awk -v i="$2" '{print $i}'
+}
+
+read -r count box < <(green)
+echo "start: $count green pixels in $box"
+[ "$count" -gt 20000 ] || fail "the fern is not painted at start ($count green pixels)"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -ge 1200 ] && [ "$HEIGHT" -ge 900 ] || fail "the window is not maximised (${WIDTH}x${HEIGHT})"
+
+# One wheel step up zooms about the fern's origin by 1.1.
+h0=$(box_field "$box" 2)
+xdotool mousemove 900 500 click 4
+sleep 1
+read -r count box < <(green)
+h1=$(box_field "$box" 2)
+echo "after wheel: $count green pixels in $box"
+awk -v a="$h0" -v b="$h1" 'BEGIN { r = b / a; exit !(r > 1.07 && r < 1.13) }' ||
+    fail "a wheel step did not zoom by 1.1 (height $h0 -> $h1)"
+
+# A left-button drag of (60, 40) pans the picture by the same amount.
+x0=$(box_field "$box" 3)
+y0=$(box_field "$box" 4)
+xdotool mousemove 900 500 mousedown 1
+sleep 0.2
+xdotool mousemove 930 520
+sleep 0.2
+xdotool mousemove 960 540 mouseup 1
+sleep 1
+read -r count box < <(green)
+echo "after drag: $count green pixels in $box"
+[ "$(box_field "$box" 3)" -eq $((x0 + 60)) ] && [ "$(box_field "$box" 4)" -eq $((y0 + 40)) ] ||
+    fail "the drag did not pan by (60, 40): $box after +$x0+$y0"
+
+# Moving with no button held does not pan any more.
+xdotool mousemove 700 300
+sleep 0.5
+read -r count box2 < <(green)
+[ "$box2" = "$box" ] || fail "the view panned with no button held: $box -> $box2"
+
+# Fichier, Quitter closes the main window and ends the program.
+xdotool key --window "$window" alt+f
+sleep 0.5
+xdotool key q
+for _ in $(seq 50); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+    fail "Fichier, Quitter did not close the program"
+fi
+wait "$app" || fail "the program ended with status $?"
+echo "PASS"

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <vector>
+
+#include "CMainFrame.h"
+#include "CVandrelApp.h"
+#include "CVandrelView.h"
+#include "FernModel.h"
+#include "ResourceIds.h"
+
+namespace {
+
+// The program as it starts: application, document, main window shown.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = static_cast<CVandrelApp*>(qApp);
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->MainFrame();
+        QApplication::processEvents();
+    }
+
+    QAction* Action(int id) const { return frame->Action(id); }
+
+    std::vector<QString> MenuTexts(int index) const {
+        std::vector<QString> texts;
+        for (QAction* a : frame->menuBar()->actions().at(index)->menu()->actions()) {
+            texts.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        return texts;
+    }
+
+    CVandrelApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(FrameTest, StartsMaximisedWithTheUntitledTitleAndThePicture) {
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sans titre - vandrel"));
+    EXPECT_EQ(FernModel::viewWindow, frame->View());
+    EXPECT_EQ(frame->View()->Canvas().pixel(FernModel::PointTable[0].x, FernModel::PointTable[0].y),
+              0xFF00FF00);
+}
+
+TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
+    std::vector<QString> titles;
+    for (QAction* a : frame->menuBar()->actions()) {
+        titles.push_back(a->text());
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"&Fichier", "&Edition", "&Affichage", "&?"}));
+    EXPECT_EQ(MenuTexts(0),
+              (std::vector<QString>{
+                  "&Nouveau\tCtrl+N", "&Ouvrir...\tCtrl+O", "&Enregistrer\tCtrl+S",
+                  "En&registrer sous...", "-", "&Imprimer...\tCtrl+P", "Aperçu a&vant impression",
+                  "C&onfiguration de l'impression...", "-", "Fichier récent", "-", "&Quitter"}));
+    EXPECT_EQ(MenuTexts(1), (std::vector<QString>{"&Annuler\tCtrl+Z", "-", "&Couper\tCtrl+X",
+                                                  "&Copier\tCtrl+C", "C&oller\tCtrl+V"}));
+    EXPECT_EQ(MenuTexts(2),
+              (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "Paramètres"}));
+    EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&A propos de vandrel..."}));
+}
+
+TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledWithTheirAccelerators) {
+    for (int id : {Ids::ID_EDIT_UNDO, Ids::ID_EDIT_CUT, Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE,
+                   Ids::ID_NEXT_PANE, Ids::ID_PREV_PANE, Ids::ID_FILE_MRU_FILE1}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(Action(id), nullptr);
+        EXPECT_FALSE(Action(id)->isEnabled());
+    }
+    for (int id : {Ids::ID_FILE_NEW, Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR,
+                   Ids::ID_VIEW_STATUS_BAR}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(Action(id)->isEnabled());
+    }
+    const QList<QKeySequence> undo = Action(Ids::ID_EDIT_UNDO)->shortcuts();
+    EXPECT_TRUE(undo.contains(QKeySequence("Ctrl+Z")));
+    EXPECT_TRUE(undo.contains(QKeySequence("Alt+Backspace")));
+    EXPECT_TRUE(Action(Ids::ID_EDIT_PASTE)->shortcuts().contains(QKeySequence("Shift+Ins")));
+    EXPECT_TRUE(Action(Ids::ID_PREV_PANE)->shortcuts().contains(QKeySequence("Shift+F6")));
+}
+
+TEST_F(FrameTest, ToolbarHasEightButtonsAndThreeSeparatorsDockedAtTheTop) {
+    QToolBar* bar = frame->ToolBar();
+    EXPECT_EQ(frame->toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+    std::vector<int> layout;
+    for (QAction* a : bar->actions()) {
+        layout.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    }
+    EXPECT_EQ(layout,
+              (std::vector<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 0, 57664}));
+    EXPECT_EQ(Action(Ids::ID_APP_ABOUT)->toolTip(), QStringLiteral("A propos de"));
+    EXPECT_FALSE(Action(Ids::ID_APP_ABOUT)->icon().isNull());
+}
+
+TEST_F(FrameTest, StatusBarShowsPromptsAndReturnsToReady) {
+    EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+    QStatusTipEvent tip(Action(Ids::ID_APP_ABOUT)->statusTip());
+    QApplication::sendEvent(frame, &tip);
+    EXPECT_EQ(frame->MessageText(),
+              QStringLiteral("Affiche des informations sur le programme, le numéro de version et "
+                             "le copyright"));
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(frame, &leave);
+    EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+    for (int pane = 1; pane <= 3; ++pane) {
+        EXPECT_EQ(frame->IndicatorText(pane), QString());  // no lock state offscreen
+    }
+    EXPECT_EQ(Action(Ids::ID_PARAMETERS)->statusTip(), QString());
+}
+
+TEST_F(FrameTest, ViewMenuTogglesTheBarsWithCheckMarks) {
+    QAction* toolbar = Action(Ids::ID_VIEW_TOOLBAR);
+    QAction* status = Action(Ids::ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(toolbar->isChecked());
+    EXPECT_TRUE(status->isChecked());
+    toolbar->trigger();
+    status->trigger();
+    EXPECT_TRUE(frame->ToolBar()->isHidden());
+    EXPECT_TRUE(frame->statusBar()->isHidden());
+    EXPECT_FALSE(toolbar->isChecked());
+    EXPECT_FALSE(status->isChecked());
+    toolbar->trigger();
+    EXPECT_FALSE(frame->ToolBar()->isHidden());
+    EXPECT_TRUE(toolbar->isChecked());
+}
+
+TEST_F(FrameTest, QuitClosesTheMainWindow) {
+    Action(Ids::ID_APP_EXIT)->trigger();
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(FrameTest, NewKeepsThePictureAndRepaintsIt) {
+    FernModel::scale = 60.0;
+    FernModel::panOffset = {5, 6};
+    Action(Ids::ID_FILE_NEW)->trigger();
+    EXPECT_EQ(FernModel::scale, 60.0);
+    EXPECT_EQ(FernModel::panOffset, (PixelPoint{5, 6}));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sans titre - vandrel"));
+    FernModel::panOffset = {};
+    FernModel::scale = 50.0;
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Entry point of the widget tests: the offscreen platform, settings in a fresh temporary
+// folder, and one application object for the whole run.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "CVandrelApp.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests start a fresh copy of this program rather than forking the running Qt.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+    CVandrelApp app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CVandrelView.h"
+#include "DrawingResources.h"
+#include "FernModel.h"
+
+using namespace FernModel;
+
+namespace {
+
+constexpr QRgb GREEN = 0xFF00FF00;
+constexpr QRgb WHITE = 0xFFFFFFFF;
+
+// A view in a window of its own, shown and painted once.
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scale = 50.0;
+        view = std::make_unique<CVandrelView>();
+        view->resize(1000, 800);
+        view->show();
+        Repaint();
+    }
+
+    void Repaint() {
+        view->repaint();
+        QApplication::processEvents();
+    }
+
+    std::vector<QPoint> GreenPixels() const {
+        std::vector<QPoint> found;
+        const QImage& canvas = view->Canvas();
+        for (int y = 0; y < canvas.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            for (int x = 0; x < canvas.width(); ++x) {
+                if (line[x] == GREEN) {
+                    found.emplace_back(x, y);
+                }
+            }
+        }
+        return found;
+    }
+
+    // Whether each canvas pixel is lit by some entry of the current table.
+    std::vector<bool> TablePixels() const {
+        const QImage& canvas = view->Canvas();
+        std::vector<bool> lit(static_cast<std::size_t>(canvas.width() * canvas.height()));
+        auto light = [&](std::int64_t x, std::int64_t y) {
+            if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) {
+                lit[y * canvas.width() + x] = true;
+            }
+        };
+        for (const PixelPoint& p : PointTable) {
+            light(std::int64_t{p.x} + panOffset.x, std::int64_t{p.y} + panOffset.y);
+            light(std::int64_t{p.x} + panOffset.x + 1, std::int64_t{p.y} + panOffset.y + 1);
+        }
+        return lit;
+    }
+
+    void ExpectOnlyTheTableIsGreen() const {
+        const std::vector<bool> lit = TablePixels();
+        const int width = view->Canvas().width();
+        for (const QPoint& g : GreenPixels()) {
+            ASSERT_TRUE(lit[g.y() * width + g.x()]) << g.x() << "," << g.y();
+        }
+    }
+
+    void Wheel(int delta) {
+        QWheelEvent event(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &event);
+    }
+
+    std::unique_ptr<CVandrelView> view;
+};
+
+TEST_F(ViewTest, CreationSetsUpResourcesAndTheFern) {
+    EXPECT_EQ(DrawingResources::currentBrush, 3);
+    for (int i = 0; i < DrawingResources::COLOUR_COUNT; ++i) {
+        ASSERT_TRUE(DrawingResources::pens[i].has_value());
+        EXPECT_EQ(DrawingResources::pens[i]->color().rgb(), DrawingResources::palette[i]);
+        EXPECT_EQ(DrawingResources::pens[i]->width(), 1);
+        ASSERT_TRUE(DrawingResources::brushes[i].has_value());
+    }
+    for (const auto& font : DrawingResources::fonts) {
+        EXPECT_TRUE(font.has_value());
+    }
+    EXPECT_EQ(panOffset, PixelPoint{});
+    EXPECT_EQ(lastMouse, PixelPoint{});
+    EXPECT_EQ(pointCount, POINT_COUNT);
+    EXPECT_EQ(A4.m[0][0], 0.85);
+}
+
+TEST_F(ViewTest, PaintDrawsEveryEntryAsTwoDiagonalPixels) {
+    EXPECT_EQ(viewWindow, view.get());
+    const QImage& canvas = view->Canvas();
+    for (int i = 0; i < POINT_COUNT; i += 997) {
+        const PixelPoint p = PointTable[i];
+        ASSERT_EQ(canvas.pixel(p.x, p.y), GREEN);
+        ASSERT_EQ(canvas.pixel(p.x + 1, p.y + 1), GREEN);
+    }
+    // The stroke leaves out its end point: every green pixel is an entry or the pixel below
+    // and right of one.
+    ExpectOnlyTheTableIsGreen();
+}
+
+TEST_F(ViewTest, WheelStepsZoomByTheirSignOnly) {
+    struct Case {
+        int delta;
+        double factor;
+    };
+    const Case cases[] = {{120, 1.1}, {-120, 0.9}, {0, 0.9}, {1, 1.1}, {-32768, 0.9}, {32767, 1.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        const double before = scale;
+        const PixelPoint first = PointTable[0];
+        const PixelPoint last = PointTable[POINT_COUNT - 1];
+        Wheel(c.delta);
+        EXPECT_EQ(scale, before * c.factor);
+        // Each step regenerates the table.
+        EXPECT_FALSE(PointTable[0] == first && PointTable[POINT_COUNT - 1] == last);
+    }
+}
+
+TEST_F(ViewTest, OneStepInFromTheStartScaleGives55AndOneOutGives45) {
+    Wheel(120);
+    EXPECT_EQ(scale, 50.0 * 1.1);  // 55 to the last bit but one
+    EXPECT_DOUBLE_EQ(scale, 55.0);
+    scale = 50.0;
+    Wheel(-120);
+    EXPECT_EQ(scale, 45.0);
+}
+
+TEST_F(ViewTest, WheelRepaintErasesThePreviousPicture) {
+    Wheel(120);
+    Repaint();
+    ExpectOnlyTheTableIsGreen();
+    EXPECT_EQ(scale, 50.0 * 1.1);
+}
+
+TEST_F(ViewTest, DragPansByTheMovementAndNeverRegenerates) {
+    const std::vector<PixelPoint> table(PointTable, PointTable + POINT_COUNT);
+    const std::vector<QPoint> before = GreenPixels();
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(view.get(), QPoint(130, 90));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 90));
+    EXPECT_EQ(panOffset, (PixelPoint{30, -10}));
+    EXPECT_EQ(dragging, 0);
+    EXPECT_EQ(std::vector<PixelPoint>(PointTable, PointTable + POINT_COUNT), table);
+
+    Repaint();
+    std::vector<QPoint> after = GreenPixels();
+    std::vector<QPoint> shifted;
+    for (const QPoint& p : before) {
+        if (p.x() + 30 < view->width() && p.y() - 10 >= 0) {
+            shifted.emplace_back(p.x() + 30, p.y() - 10);
+        }
+    }
+    EXPECT_EQ(after, shifted);
+}
+
+TEST_F(ViewTest, PressAndReleaseWithoutMovingLeaveTheOffset) {
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    EXPECT_EQ(panOffset, PixelPoint{});
+    // With no button held, moving does not pan.
+    QTest::mouseMove(view.get(), QPoint(80, 90));
+    EXPECT_EQ(panOffset, PixelPoint{});
+}
+
+TEST_F(ViewTest, InvalidationWithoutEraseKeepsThePreviousFigure) {
+    const std::vector<QPoint> first = GreenPixels();
+    A4.m[0][0] = 0.7;
+    GenerateFern();
+    view->InvalidateRect(false);
+    Repaint();
+    const std::vector<QPoint> overlaid = GreenPixels();
+    EXPECT_GT(overlaid.size(), first.size());
+    EXPECT_TRUE(std::includes(
+        overlaid.begin(), overlaid.end(), first.begin(), first.end(),
+        [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); }));
+
+    view->InvalidateRect(true);
+    Repaint();
+    EXPECT_LT(GreenPixels().size(), overlaid.size());
+}
+
+TEST_F(ViewTest, ResizingGivesAClearedCanvasWithTheTableRedrawn) {
+    view->resize(700, 720);
+    Repaint();
+    EXPECT_EQ(view->Canvas().size(), QSize(700, 720));
+    EXPECT_EQ(view->Canvas().pixel(0, 0), WHITE);
+    EXPECT_FALSE(GreenPixels().empty());
+}
+
+TEST_F(ViewTest, EntriesOutsideTheCanvasAreClippedAtAnyOffset) {
+    for (PixelPoint offset : {PixelPoint{-600, 0}, PixelPoint{INT32_MAX, INT32_MIN},
+                              PixelPoint{0, 5000}, PixelPoint{-501, -701}}) {
+        panOffset = offset;
+        view->InvalidateRect(true);
+        Repaint();
+        ExpectOnlyTheTableIsGreen();
+    }
+    panOffset = {};
+}
+
+TEST(RenderTest, StartPictureMatchesTheViewsCanvas) {
+    scale = 50.0;
+    InitFern();
+    const QImage rendered = RenderStartPicture(QSize(1000, 800));
+    EXPECT_EQ(rendered.pixel(0, 0), WHITE);
+    int green = 0;
+    for (const PixelPoint& p : PointTable) {
+        green += rendered.pixel(p.x, p.y) == GREEN ? 1 : 0;
+    }
+    EXPECT_EQ(green, POINT_COUNT);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "CVandrelView.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdint>
+
+#include "DrawingResources.h"
+#include "FernModel.h"
+#include "Invalidate.h"
+#include "MidiInput.h"
+#include "ResourceIds.h"
+
+namespace FernModel {
+CVandrelView* viewWindow = nullptr;
+}  // namespace FernModel
+
+using namespace FernModel;
+
+namespace {
+
+constexpr double ZOOM_IN = 1.1;
+constexpr double ZOOM_OUT = 0.9;
+
+// Entries this far outside any window are drawn nowhere; skipping them keeps the arithmetic
+// of the stroke's end point clear of overflow.
+constexpr std::int64_t FAR_AWAY = std::int64_t{1} << 30;
+
+void DrawPointTable(CSurface& surface) {
+    for (int i = 0; i < POINT_COUNT; ++i) {
+        const std::int64_t x = std::int64_t{PointTable[i].x} + panOffset.x;
+        const std::int64_t y = std::int64_t{PointTable[i].y} + panOffset.y;
+        if (x < -FAR_AWAY || x > FAR_AWAY || y < -FAR_AWAY || y > FAR_AWAY) {
+            continue;
+        }
+        surface.MoveTo(static_cast<int>(x), static_cast<int>(y));
+        surface.LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+    }
+}
+
+std::int32_t AddClamped(std::int32_t a, std::int64_t b) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_) {
+    PreCreateWindow();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::WheelFocus);
+}
+
+CVandrelView::~CVandrelView() {
+    // The process-wide pointers must not outlive the window and canvas they point at.
+    if (viewWindow == this) {
+        viewWindow = nullptr;
+    }
+    if (DrawingResources::currentSurface == &surface_) {
+        DrawingResources::currentSurface = nullptr;
+    }
+}
+
+void CVandrelView::PreCreateWindow() {
+    OpenMidiInput();
+    CreateFonts();
+    CreateBrushesAndPens();
+    panOffset = {0, 0};
+    lastMouse = {0, 0};
+    InitFern();
+}
+
+bool CVandrelView::OnCmdMsg(int id, bool execute) {
+    switch (id) {
+        case Ids::ID_APP_EXIT:
+            // Closes the main window the way its close box does.
+            if (execute) {
+                window()->close();
+            }
+            return true;
+        case Ids::ID_PARAMETERS:
+            if (execute) {
+                emit parametersRequested();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVandrelView::InvalidateRect(bool erase) {
+    paintPending_ = true;
+    erasePending_ = erasePending_ || erase;
+    update();
+}
+
+void CVandrelView::OnPaint() {
+    viewWindow = this;
+    DrawingResources::currentSurface = &surface_;
+    SelectPen(DrawingResources::FERN_PEN);
+    DrawPointTable(surface_);
+}
+
+bool CVandrelView::OnMouseWheel(int delta) {
+    if (static_cast<std::int16_t>(delta) <= 0) {
+        scale = scale * ZOOM_OUT;
+    } else {
+        scale = scale * ZOOM_IN;
+    }
+    GenerateFern();
+    InvalidateRect(true);
+    return true;
+}
+
+void CVandrelView::OnLButtonDown(QPoint position) {
+    dragging = 1;
+    lastMouse = {position.x(), position.y()};
+}
+
+void CVandrelView::OnMouseMove(QPoint position) {
+    if (dragging != 1) {
+        return;
+    }
+    panOffset.x = AddClamped(panOffset.x, std::int64_t{position.x()} - lastMouse.x);
+    panOffset.y = AddClamped(panOffset.y, std::int64_t{position.y()} - lastMouse.y);
+    lastMouse = {position.x(), position.y()};
+    InvalidateRect(true);
+}
+
+void CVandrelView::OnLButtonUp(QPoint /*position*/) {
+    dragging = 0;
+}
+
+bool CVandrelView::event(QEvent* event) {
+    if (event->type() == InvalidateEvent::EventType()) {
+        InvalidateRect(static_cast<InvalidateEvent*>(event)->Erase());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CVandrelView::paintEvent(QPaintEvent* event) {
+    if (paintPending_) {
+        if (erasePending_) {
+            canvas_.fill(Qt::white);
+        }
+        paintPending_ = false;
+        erasePending_ = false;
+        OnPaint();
+    }
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(rect, canvas_, rect);
+    }
+}
+
+void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
+    canvas_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    canvas_.fill(Qt::white);
+    surface_.Attach(&canvas_);
+    InvalidateRect(true);
+}
+
+void CVandrelView::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel step, whatever its size, is one zoom step; a horizontal scroll and the
+    // empty begin and end events of a touchpad gesture are not wheel steps.
+    const QPoint angle = event->angleDelta();
+    const bool empty = angle.isNull() && event->pixelDelta().isNull();
+    const bool gestureEdge = event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd;
+    if ((angle.y() == 0 && angle.x() != 0) || (empty && gestureEdge)) {
+        event->ignore();
+        return;
+    }
+    OnMouseWheel(angle.y());
+    event->accept();
+}
+
+void CVandrelView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(event->position().toPoint());
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CVandrelView::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void CVandrelView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonUp(event->position().toPoint());
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+QImage RenderStartPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CSurface surface(&image);
+    surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
+    DrawPointTable(surface);
+    return image;
+}

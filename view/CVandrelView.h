@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "CSurface.h"
+#include "CmdTarget.h"
+
+class CVandrelView;
+
+namespace FernModel {
+// The fern view's window, recorded at every paint; MIDI input repaints it. Null until the
+// first paint and again once the view is gone.
+extern CVandrelView* viewWindow;
+}  // namespace FernModel
+
+// The one view of the main window: paints the point table on a retained canvas, zooms with the
+// wheel and pans with a left-button drag. Creating it sets up the process-wide state: MIDI
+// input, drawing resources and the fern with its first table.
+//
+// The canvas is what the window shows. An invalidation that erases clears it to white before
+// the table is drawn again; one that does not erase draws the table over what is there, so
+// points of an earlier figure stay until the next erasing repaint.
+class CVandrelView : public QWidget, public CCmdTarget {
+    Q_OBJECT
+
+public:
+    explicit CVandrelView(QWidget* parent = nullptr);
+    ~CVandrelView() override;
+
+    bool OnCmdMsg(int id, bool execute) override;
+
+    void InvalidateRect(bool erase);
+    const QImage& Canvas() const { return canvas_; }
+
+    // Draws the whole point table, shifted by the pan offset, onto the canvas.
+    void OnPaint();
+    bool OnMouseWheel(int delta);
+    void OnLButtonDown(QPoint position);
+    void OnMouseMove(QPoint position);
+    void OnLButtonUp(QPoint position);
+
+signals:
+    void parametersRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void PreCreateWindow();
+
+    QImage canvas_;
+    CSurface surface_;
+    bool paintPending_ = true;
+    bool erasePending_ = true;
+};
+
+// Draws the start picture as the view shows it (white, the table at pan offset zero) into an
+// image of the given size, without a window.
+QImage RenderStartPicture(QSize size);
