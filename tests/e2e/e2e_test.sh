@@ -17,6 +17,8 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    echo "--- program output:" >&2
+    tail -n 60 "$work/vandrel.log" >&2 || true
     exit 1
 }
 

@@ -1,0 +1,81 @@
+// Painting the fern on the offscreen platform: one repaint of the whole table into the view's
+// canvas and onto the widget, beside the floor of writing the same strokes into a bare 32-bit
+// pixel buffer; and one wheel step from end to end (regeneration and repaint).
+//
+//   build/bench/view_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "CVandrelView.h"
+#include "FernModel.h"
+
+namespace {
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 900;
+
+std::unique_ptr<CVandrelView> MakeView() {
+    auto view = std::make_unique<CVandrelView>();
+    view->resize(WIDTH, HEIGHT);
+    view->show();
+    view->repaint();
+    QApplication::processEvents();
+    return view;
+}
+
+void BM_RepaintView(benchmark::State& state) {
+    auto view = MakeView();
+    for (auto _ : state) {
+        view->InvalidateRect(true);
+        view->repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * POINT_COUNT);
+}
+BENCHMARK(BM_RepaintView)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokesIntoBareBuffer(benchmark::State& state) {
+    InitFern();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(WIDTH) * HEIGHT);
+    for (auto _ : state) {
+        std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+        for (const PixelPoint& p : FernModel::PointTable) {
+            if (p.x >= 0 && p.y >= 0 && p.x + 1 < WIDTH && p.y + 1 < HEIGHT) {
+                pixels[static_cast<std::size_t>(p.y) * WIDTH + p.x] = 0xFF00FF00u;
+                pixels[static_cast<std::size_t>(p.y + 1) * WIDTH + p.x + 1] = 0xFF00FF00u;
+            }
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POINT_COUNT);
+}
+BENCHMARK(BM_StrokesIntoBareBuffer)->Unit(benchmark::kMicrosecond);
+
+void BM_WheelStep(benchmark::State& state) {
+    auto view = MakeView();
+    for (auto _ : state) {
+        FernModel::scale = 50.0;  // every step zooms in from the start scale
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &event);
+        view->repaint();
+    }
+}
+BENCHMARK(BM_WheelStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
