@@ -88,8 +88,8 @@ private:
 // order as the general loops, which stay out of line.
 
 inline void CMatrix::SetProduct(const CMatrix& a, const CMatrix& b) {
-    if (rows == 2 && cols == 1 && a.rows == 2 && a.cols == 2 && b.rows == 2 && b.cols == 1 &&
-        this != &b) {
+    // Both cells of b are read before either result is written, so b may be this matrix.
+    if (rows == 2 && cols == 1 && a.rows == 2 && a.cols == 2 && b.rows == 2 && b.cols == 1) {
         const double x = b.m[0][0];
         const double y = b.m[1][0];
         const double p0 = a.m[0][1] * y + (a.m[0][0] * x + 0.0);
