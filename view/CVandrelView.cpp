@@ -13,10 +13,6 @@
 #include "MidiInput.h"
 #include "ResourceIds.h"
 
-namespace FernModel {
-CVandrelView* viewWindow = nullptr;
-}  // namespace FernModel
-
 using namespace FernModel;
 
 namespace {

@@ -5,14 +5,7 @@
 
 #include "CSurface.h"
 #include "CmdTarget.h"
-
-class CVandrelView;
-
-namespace FernModel {
-// The fern view's window, recorded at every paint; MIDI input repaints it. Null until the
-// first paint and again once the view is gone.
-extern CVandrelView* viewWindow;
-}  // namespace FernModel
+#include "ViewWindow.h"
 
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
 // wheel and pans with a left-button drag. Creating it sets up the process-wide state: MIDI

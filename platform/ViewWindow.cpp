@@ -1,0 +1,5 @@
+#include "ViewWindow.h"
+
+namespace FernModel {
+QWidget* viewWindow = nullptr;
+}  // namespace FernModel
