@@ -68,11 +68,11 @@ constexpr VersionEntry VERSION_STRINGS[] = {
     {"FileDescription", "vandrel : la fougère de Barnsley, à remodeler en direct"},
     {"FileVersion", FILE_VERSION},
     {"InternalName", "vandrel"},
-    {"LegalCopyright", "Copyright (C) 2026 les auteurs de vandrel"},
+    {"LegalCopyright", LEGAL_NOTICE},
     {"LegalTrademarks", ""},
     {"OriginalFilename", "vandrel.EXE"},
     {"PrivateBuild", ""},
-    {"ProductName", "vandrel"},
+    {"ProductName", PRODUCT_NAME},
     {"ProductVersion", FILE_VERSION},
     {"SpecialBuild", ""},
 };

@@ -52,6 +52,8 @@ QString Tooltip(int command);
 QString DocumentField(int field);
 
 inline constexpr const char* FILE_VERSION = "1, 0, 0, 1";
+inline constexpr const char* PRODUCT_NAME = "vandrel";
+inline constexpr const char* LEGAL_NOTICE = "Copyright (C) 2026 les auteurs de vandrel";
 std::span<const VersionEntry> VersionStrings();
 
 }  // namespace Resources

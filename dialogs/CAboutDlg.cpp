@@ -1,0 +1,5 @@
+#include "CAboutDlg.h"
+
+#include "DialogTemplates.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(Resources::AboutBoxTemplate(), parent) {}
