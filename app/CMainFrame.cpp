@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +76,15 @@ void CMainFrame::BuildMenu() {
         for (const Resources::MenuItem& item : popup.items) {
             if (item.command == Ids::ID_SEPARATOR) {
                 menu->addSeparator();
+            } else if (item.command == Ids::ID_FILE_MRU_FILE1) {
+                // One item per remembered file; the first holds the placeholder text while
+                // the list is empty.
+                menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
+                for (int id = Ids::ID_FILE_MRU_FILE1 + 1; id <= Ids::ID_FILE_MRU_FILE4; ++id) {
+                    QAction* entry = MakeAction(id, QString());
+                    entry->setVisible(false);
+                    menu->addAction(entry);
+                }
             } else {
                 menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
             }
@@ -218,6 +228,25 @@ void CMainFrame::UpdateCommandUI() {
     // count as visible unless hidden on purpose.
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::UpdateRecentFileMenu(const QStringList& files) {
+    for (int id = Ids::ID_FILE_MRU_FILE1; id <= Ids::ID_FILE_MRU_FILE4; ++id) {
+        QAction* entry = Action(id);
+        const int index = id - Ids::ID_FILE_MRU_FILE1;
+        if (index < files.size()) {
+            QString shown = QDir::toNativeSeparators(files.at(index));
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            entry->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(shown));
+            entry->setVisible(true);
+        } else if (index == 0) {
+            entry->setText(QStringLiteral("Fichier récent"));
+            entry->setVisible(true);
+        } else {
+            entry->setVisible(false);
+        }
+    }
+    UpdateCommandUI();
 }
 
 void CMainFrame::UpdateTitle() {

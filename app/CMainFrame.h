@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <map>
 
@@ -39,6 +40,8 @@ public:
     // Enables each command that has a handler, and checks the bar toggles of visible bars.
     void UpdateCommandUI();
     void UpdateTitle();
+    // Shows the recent files in place of the greyed "Fichier récent" item, most recent first.
+    void UpdateRecentFileMenu(const QStringList& files);
     void UpdateLockIndicators();
 
 protected:

@@ -1,13 +1,59 @@
 #include "CVandrelApp.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTranslator>
+#include <cstdio>
 
+#include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "FileDialogs.h"
+#include "Printing.h"
 #include "Resources.h"
+
+namespace {
+
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "vandrel : %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
+    CCommandLineInfo info;
+    auto isSwitch = [](const QString& a, const char* name) {
+        return a.size() > 1 && (a[0] == QLatin1Char('/') || a[0] == QLatin1Char('-')) &&
+               a.mid(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (arguments.isEmpty()) {
+        return info;
+    }
+    const QString& first = arguments.at(0);
+    if (isSwitch(first, "p") || isSwitch(first, "pt")) {
+        const bool to = isSwitch(first, "pt");
+        const qsizetype needed = to ? 3 : 2;
+        if (arguments.size() < needed) {
+            info.shellCommand = Shell::Invalid;
+            info.error = to ? QStringLiteral("/pt demande un fichier et le nom d'une imprimante")
+                            : QStringLiteral("/p demande le fichier à imprimer");
+            return info;
+        }
+        info.shellCommand = to ? Shell::FilePrintTo : Shell::FilePrint;
+        info.fileName = arguments.at(1);
+        if (to) {
+            info.printerName = arguments.at(2);
+        }
+        return info;
+    }
+    info.shellCommand = Shell::FileOpen;
+    info.fileName = first;
+    return info;
+}
 
 CVandrelApp::CVandrelApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -32,16 +78,78 @@ bool CVandrelApp::InitInstance() {
     LoadTranslations();
     setApplicationName(Resources::String(Ids::AFX_IDS_APP_TITLE));
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    setApplicationVersion(QString::fromLatin1(Resources::FILE_VERSION));
     setWindowIcon(Resources::ProgramIcon());
+    recentFiles_.ReadList();
 
+    const CCommandLineInfo info = CCommandLineInfo::Parse(arguments().mid(1));
+    if (info.shellCommand == CCommandLineInfo::Shell::Invalid) {
+        PrintError(info.error);
+        exitStatus_ = 2;
+        return false;
+    }
+    if (info.shellCommand == CCommandLineInfo::Shell::FilePrint ||
+        info.shellCommand == CCommandLineInfo::Shell::FilePrintTo) {
+        exitStatus_ = PrintFromCommandLine(info) ? 0 : 1;
+        return false;
+    }
+
+    frame_.reset();
     document_ = std::make_unique<CVandrelDoc>();
     frame_ = std::make_unique<CMainFrame>(document_.get(), this);
-    if (!document_->OnNewDocument()) {
+    document_->SetWindow(frame_.get());
+    connect(document_.get(), &CVandrelDoc::pathChosen, this, &CVandrelApp::AddToRecentFileList);
+    frame_->UpdateRecentFileMenu(recentFiles_.Files());
+
+    if (!ProcessShellCommand(info)) {
+        frame_.reset();
+        exitStatus_ = 1;
         return false;
     }
     frame_->showMaximized();
     frame_->View()->repaint();
     return true;
+}
+
+bool CVandrelApp::ProcessShellCommand(const CCommandLineInfo& info) {
+    if (info.shellCommand == CCommandLineInfo::Shell::FileOpen) {
+        if (!QFileInfo(info.fileName).exists()) {
+            PrintError(QStringLiteral("le fichier %1 n'existe pas").arg(info.fileName));
+            return false;
+        }
+        return OpenDocumentFile(info.fileName);
+    }
+    return document_->OnNewDocument();
+}
+
+bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
+    const QFileInfo file(info.fileName);
+    if (!file.exists() || file.isDir()) {
+        PrintError(QStringLiteral("impossible d'imprimer %1 : ce n'est pas un fichier")
+                       .arg(info.fileName));
+        return false;
+    }
+    const QPrinterInfo printerInfo = info.shellCommand == CCommandLineInfo::Shell::FilePrintTo
+                                         ? QPrinterInfo::printerInfo(info.printerName)
+                                         : QPrinterInfo::defaultPrinter();
+    if (printerInfo.isNull()) {
+        PrintError(info.shellCommand == CCommandLineInfo::Shell::FilePrintTo
+                       ? QStringLiteral("l'imprimante %1 est introuvable").arg(info.printerName)
+                       : QStringLiteral("aucune imprimante n'est disponible"));
+        return false;
+    }
+    QPrinter printer(printerInfo, QPrinter::HighResolution);
+    printer.setDocName(file.fileName());
+    if (!Printing::PrintPages(printer)) {
+        PrintError(QStringLiteral("l'impression de %1 a échoué").arg(info.fileName));
+        return false;
+    }
+    return true;
+}
+
+int CVandrelApp::ExitInstance() {
+    recentFiles_.WriteList();
+    return exitStatus_;
 }
 
 bool CVandrelApp::OnCmdMsg(int id, bool execute) {
@@ -51,13 +159,70 @@ bool CVandrelApp::OnCmdMsg(int id, bool execute) {
                 OnFileNew();
             }
             return true;
+        case Ids::ID_FILE_OPEN:
+            if (execute) {
+                OnFileOpen();
+            }
+            return true;
+        case Ids::ID_FILE_PRINT_SETUP:
+            if (execute) {
+                Printing::OnFilePrintSetup(frame_.get());
+            }
+            return true;
+        case Ids::ID_APP_ABOUT:
+            if (execute) {
+                OnAppAbout();
+            }
+            return true;
         default:
-            return false;
+            break;
     }
+    const int index = id - Ids::ID_FILE_MRU_FILE1;
+    if (index >= 0 && index < recentFiles_.Files().size()) {
+        if (execute) {
+            OnOpenRecentFile(index);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CVandrelApp::OpenDocumentFile(const QString& path) {
+    if (!document_->OnOpenDocument(path)) {
+        return false;
+    }
+    document_->SetPathName(path);
+    frame_->View()->InvalidateRect(true);
+    return true;
 }
 
 void CVandrelApp::OnFileNew() {
     if (document_->OnNewDocument()) {
         frame_->View()->InvalidateRect(true);
     }
+}
+
+void CVandrelApp::OnFileOpen() {
+    const QString path = AskOpenFileName(frame_.get());
+    if (!path.isEmpty()) {
+        OpenDocumentFile(path);
+    }
+}
+
+void CVandrelApp::OnOpenRecentFile(int index) {
+    const QString path = recentFiles_.Files().at(index);
+    if (!OpenDocumentFile(path)) {
+        recentFiles_.Remove(index);
+        frame_->UpdateRecentFileMenu(recentFiles_.Files());
+    }
+}
+
+void CVandrelApp::OnAppAbout() {
+    CAboutDlg about(frame_.get());
+    about.DoModal();
+}
+
+void CVandrelApp::AddToRecentFileList(const QString& path) {
+    recentFiles_.Add(path);
+    frame_->UpdateRecentFileMenu(recentFiles_.Files());
 }

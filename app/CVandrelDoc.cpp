@@ -1,6 +1,11 @@
 #include "CVandrelDoc.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include "FileDialogs.h"
+#include "Messages.h"
+#include "ResourceIds.h"
 
 bool CVandrelDoc::OnNewDocument() {
     pathName_.clear();
@@ -9,8 +14,84 @@ bool CVandrelDoc::OnNewDocument() {
     return true;
 }
 
-bool CVandrelDoc::OnCmdMsg(int /*id*/, bool /*execute*/) {
-    return false;
+bool CVandrelDoc::OnOpenDocument(const QString& path) {
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists()) {
+        reason = QStringLiteral("le fichier n'existe pas");
+    } else if (info.isDir()) {
+        reason = QStringLiteral("c'est un dossier");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+        }
+    }
+    if (!reason.isEmpty()) {
+        ShowMessage(window_,
+                    QStringLiteral("Impossible d'ouvrir le document %1 :\n%2.").arg(path, reason));
+        return false;
+    }
+    modified_ = false;
+    return true;
+}
+
+bool CVandrelDoc::OnSaveDocument(const QString& path) {
+    QString reason;
+    if (QFileInfo(path).isDir()) {
+        reason = QStringLiteral("c'est un dossier");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            reason = file.errorString();
+        }
+    }
+    if (!reason.isEmpty()) {
+        ShowMessage(
+            window_,
+            QStringLiteral("Impossible d'enregistrer le document %1 :\n%2.").arg(path, reason));
+        return false;
+    }
+    modified_ = false;
+    return true;
+}
+
+bool CVandrelDoc::DoSave(bool ask) {
+    QString path = pathName_;
+    if (ask || path.isEmpty()) {
+        path = AskSaveFileName(window_, pathName_.isEmpty() ? Title() : pathName_);
+        if (path.isEmpty()) {
+            return false;
+        }
+    }
+    if (!OnSaveDocument(path)) {
+        return false;
+    }
+    SetPathName(path);
+    return true;
+}
+
+void CVandrelDoc::SetPathName(const QString& path) {
+    pathName_ = QFileInfo(path).absoluteFilePath();
+    emit titleChanged();
+    emit pathChosen(pathName_);
+}
+
+bool CVandrelDoc::OnCmdMsg(int id, bool execute) {
+    switch (id) {
+        case Ids::ID_FILE_SAVE:
+            if (execute) {
+                DoSave(false);
+            }
+            return true;
+        case Ids::ID_FILE_SAVE_AS:
+            if (execute) {
+                DoSave(true);
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 QString CVandrelDoc::Title() const {

@@ -5,8 +5,11 @@
 
 #include "CmdTarget.h"
 
+class QWidget;
+
 // The document of the main window. It carries no data: the fern belongs to no document, so
-// New, Open and Save leave the picture as it is.
+// New, Open and Save leave the picture as it is. Saving writes an empty file; opening accepts
+// any readable file and reads nothing.
 class CVandrelDoc : public QObject, public CCmdTarget {
     Q_OBJECT
 
@@ -14,6 +17,14 @@ public:
     using QObject::QObject;
 
     bool OnNewDocument();
+    // Checks that the file can be read; reports why not and returns false otherwise.
+    bool OnOpenDocument(const QString& path);
+    // Creates or empties the file; reports why not and returns false otherwise.
+    bool OnSaveDocument(const QString& path);
+    // Saves under the document's path, or asks for one when there is none or `ask` is set.
+    bool DoSave(bool ask);
+    void SetPathName(const QString& path);
+
     bool OnCmdMsg(int id, bool execute) override;
 
     QString PathName() const { return pathName_; }
@@ -21,10 +32,15 @@ public:
     // The file's name, or the untitled name "Sans titre".
     QString Title() const;
 
+    void SetWindow(QWidget* window) { window_ = window; }
+
 signals:
     void titleChanged();
+    // A file was opened or saved as this document, for the recent-file list.
+    void pathChosen(const QString& path);
 
 private:
     QString pathName_;
     bool modified_ = false;
+    QWidget* window_ = nullptr;
 };

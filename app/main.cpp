@@ -1,14 +1,17 @@
+#include <strings.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "CVandrelApp.h"
 #include "CVandrelView.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
+#include "Resources.h"
 
 namespace {
 
@@ -17,7 +20,10 @@ constexpr int DEFAULT_RENDER_HEIGHT = 768;
 constexpr int MAX_RENDER_SIDE = 16384;
 
 void Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--render OUT.png [--size WxH]]\n", program);
+    std::fprintf(stderr,
+                 "usage : %s [FICHIER | /p FICHIER | /pt FICHIER IMPRIMANTE | --render SORTIE.png [--size LxH] "
+                 "| --version]\n",
+                 program);
 }
 
 // vandrel --render OUT.png [--size WxH]: the start picture into a PNG, with no window.
@@ -34,7 +40,7 @@ int Render(int argc, char** argv) {
             const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
             const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
             if (width < 1 || height < 1 || width > MAX_RENDER_SIDE || height > MAX_RENDER_SIDE) {
-                std::fprintf(stderr, "vandrel: invalid size '%s' (expected WxH, 1 to %d each)\n",
+                std::fprintf(stderr, "vandrel : taille '%s' invalide (attendu LxH, de 1 à %d chacun)\n",
                              argv[i], MAX_RENDER_SIDE);
                 return 2;
             }
@@ -51,7 +57,7 @@ int Render(int argc, char** argv) {
     InitFern();
     const QImage picture = RenderStartPicture(size);
     if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
-        std::fprintf(stderr, "vandrel: cannot write '%s'\n", out);
+        std::fprintf(stderr, "vandrel : impossible d'écrire '%s'\n", out);
         return 1;
     }
     return 0;
@@ -66,15 +72,47 @@ bool HasArgument(int argc, char** argv, const char* name) {
     return false;
 }
 
+bool IsPrintSwitch(int argc, char** argv) {
+    if (argc < 2) {
+        return false;
+    }
+    const char* a = argv[1];
+    return (a[0] == '/' || a[0] == '-') &&
+           (strcasecmp(a + 1, "p") == 0 || strcasecmp(a + 1, "pt") == 0);
+}
+
+// vandrel --version: the product name and version of the version record.
+int PrintVersion() {
+    std::printf("%s %s\n", Resources::PRODUCT_NAME, Resources::FILE_VERSION);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (HasArgument(argc, argv, "--render")) {
         return Render(argc, argv);
     }
+    if (HasArgument(argc, argv, "--version")) {
+        return PrintVersion();
+    }
+    // Without a display the window cannot open; printing from the command line needs none.
+    const bool display =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!display) {
+        if (IsPrintSwitch(argc, argv)) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        } else {
+            std::fprintf(stderr,
+                         "vandrel : aucun écran où ouvrir la fenêtre (DISPLAY n'est pas défini)\n");
+            return 1;
+        }
+    }
     CVandrelApp app(argc, argv);
     if (!app.InitInstance()) {
-        return 0;
+        return app.ExitStatus();
     }
-    return CVandrelApp::exec();
+    const int status = CVandrelApp::exec();
+    app.ExitInstance();
+    return status;
 }

@@ -29,9 +29,13 @@ QFont DialogFont(const Resources::DialogTemplate& t) {
 CDialog::CDialog(const Resources::DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), template_(dialogTemplate) {}
 
-int CDialog::DialogUnitsToPixelsX(int units) const { return (units * unitX_ + 2) / 4; }
+int CDialog::DialogUnitsToPixelsX(int units) const {
+    return (units * unitX_ + 2) / 4;
+}
 
-int CDialog::DialogUnitsToPixelsY(int units) const { return (units * unitY_ + 4) / 8; }
+int CDialog::DialogUnitsToPixelsY(int units) const {
+    return (units * unitY_ + 4) / 8;
+}
 
 void CDialog::Build() {
     setFont(DialogFont(template_));
@@ -118,9 +122,13 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return found == items_.end() ? nullptr : found->second;
 }
 
-QLineEdit* CDialog::EditItem(int id) const { return qobject_cast<QLineEdit*>(GetDlgItem(id)); }
+QLineEdit* CDialog::EditItem(int id) const {
+    return qobject_cast<QLineEdit*>(GetDlgItem(id));
+}
 
-QSlider* CDialog::SliderItem(int id) const { return qobject_cast<QSlider*>(GetDlgItem(id)); }
+QSlider* CDialog::SliderItem(int id) const {
+    return qobject_cast<QSlider*>(GetDlgItem(id));
+}
 
 void CDialog::SetDlgItemText(int id, const QString& text) {
     if (QLineEdit* edit = EditItem(id)) {
@@ -128,16 +136,22 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
     }
 }
 
-void CDialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, QString::number(value)); }
+void CDialog::SetDlgItemInt(int id, int value) {
+    SetDlgItemText(id, QString::number(value));
+}
 
 QString CDialog::GetDlgItemText(int id) const {
     const QLineEdit* edit = EditItem(id);
     return edit ? edit->text() : QString();
 }
 
-bool CDialog::OnInitDialog() { return DoDataExchange(false); }
+bool CDialog::OnInitDialog() {
+    return DoDataExchange(false);
+}
 
-bool CDialog::DoDataExchange(bool /*saving*/) { return true; }
+bool CDialog::DoDataExchange(bool /*saving*/) {
+    return true;
+}
 
 void CDialog::OnOK() {
     if (DoDataExchange(true)) {
@@ -145,9 +159,13 @@ void CDialog::OnOK() {
     }
 }
 
-void CDialog::OnCancel() { QDialog::reject(); }
+void CDialog::OnCancel() {
+    QDialog::reject();
+}
 
-void CDialog::reject() { OnCancel(); }
+void CDialog::reject() {
+    OnCancel();
+}
 
 bool CDialog::ExchangeDouble(int id, double& value, bool saving) {
     if (!saving) {

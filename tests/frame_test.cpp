@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QtPrinting.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +35,9 @@ protected:
     std::vector<QString> MenuTexts(int index) const {
         std::vector<QString> texts;
         for (QAction* a : frame->menuBar()->actions().at(index)->menu()->actions()) {
+            if (!a->isVisible()) {
+                continue;
+            }
             texts.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
         }
         return texts;

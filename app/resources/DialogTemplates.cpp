@@ -67,8 +67,12 @@ constexpr DialogTemplate PARAMETERS = {
 
 }  // namespace
 
-const DialogTemplate& AboutBoxTemplate() { return ABOUT_BOX; }
+const DialogTemplate& AboutBoxTemplate() {
+    return ABOUT_BOX;
+}
 
-const DialogTemplate& ParametersTemplate() { return PARAMETERS; }
+const DialogTemplate& ParametersTemplate() {
+    return PARAMETERS;
+}
 
 }  // namespace Resources

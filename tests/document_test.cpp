@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include "QtPrinting.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "CAboutDlg.h"
+#include "CMainFrame.h"
+#include "CVandrelApp.h"
+#include "CVandrelDoc.h"
+#include "CVandrelView.h"
+#include "FernModel.h"
+#include "FileDialogs.h"
+#include "Messages.h"
+#include "Printing.h"
+#include "ResourceIds.h"
+#include "Resources.h"
+
+namespace {
+
+// The program started afresh with an empty recent-file list; message boxes and file dialogs
+// are answered by the test.
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QSettings().clear();
+        SetMessageHandler([this](QWidget*, const QString& text) { messages.push_back(text); });
+        SetFileDialogHandler([this](bool, const QString&) { return answer; });
+        Start();
+    }
+
+    void TearDown() override {
+        SetMessageHandler({});
+        SetFileDialogHandler({});
+    }
+
+    void Start() {
+        app = static_cast<CVandrelApp*>(qApp);
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->MainFrame();
+        QApplication::processEvents();
+    }
+
+    void Restart() {
+        app->ExitInstance();
+        Start();
+    }
+
+    QString MakeFile(const QString& name, const QByteArray& content = "une fougère") {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    void Command(int id) { frame->Action(id)->trigger(); }
+
+    void Open(const QString& path) {
+        answer = path;
+        Command(Ids::ID_FILE_OPEN);
+    }
+
+    QStringList Recent() const { return app->RecentFiles().Files(); }
+
+    QTemporaryDir dir;
+    QString answer;
+    std::vector<QString> messages;
+    CVandrelApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(DocumentTest, SaveOnAnUntitledDocumentAsksAndWritesAnEmptyFile) {
+    answer = dir.filePath("fougere");
+    Command(Ids::ID_FILE_SAVE);
+    EXPECT_EQ(QFileInfo(answer).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(answer));  // no extension added
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("fougere - vandrel"));
+    EXPECT_EQ(Recent(), QStringList{answer});
+    EXPECT_EQ(frame->Action(Ids::ID_FILE_MRU_FILE1)->text(), QStringLiteral("&1 ") + answer);
+    EXPECT_TRUE(frame->Action(Ids::ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_FALSE(app->Document()->IsModified());
+    EXPECT_TRUE(messages.empty());
+
+    // Saving again goes to the same file without asking.
+    answer.clear();
+    Command(Ids::ID_FILE_SAVE);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("fougere - vandrel"));
+}
+
+TEST_F(DocumentTest, OpeningAnyFileKeepsThePicture) {
+    FernModel::scale = 62.0;
+    FernModel::panOffset = {12, -7};
+    FernModel::A4.m[0][1] = 0.05;
+    const QString path = MakeFile("notes.txt", QByteArray(5000, 'x'));
+    const std::vector<PixelPoint> table(FernModel::PointTable, FernModel::PointTable + POINT_COUNT);
+
+    Open(path);
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("notes.txt - vandrel"));
+    EXPECT_EQ(QFileInfo(path).size(), 5000);  // nothing read, nothing written
+    EXPECT_EQ(FernModel::scale, 62.0);
+    EXPECT_EQ(FernModel::panOffset, (PixelPoint{12, -7}));
+    EXPECT_EQ(FernModel::A4.m[0][1], 0.05);
+    EXPECT_EQ(std::vector<PixelPoint>(FernModel::PointTable, FernModel::PointTable + POINT_COUNT),
+              table);
+
+    Command(Ids::ID_FILE_NEW);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sans titre - vandrel"));
+    EXPECT_EQ(FernModel::scale, 62.0);
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
+    FernModel::A4.m[0][1] = 0.04;
+}
+
+TEST_F(DocumentTest, RecentListKeepsTheFourMostRecentFirst) {
+    EXPECT_FALSE(frame->Action(Ids::ID_FILE_MRU_FILE1)->isEnabled());
+    EXPECT_EQ(frame->Action(Ids::ID_FILE_MRU_FILE1)->text(), QStringLiteral("Fichier récent"));
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.append(MakeFile(QStringLiteral("f%1").arg(i)));
+        Open(paths.last());
+    }
+    EXPECT_EQ(Recent(), (QStringList{paths[4], paths[3], paths[2], paths[1]}));
+    Open(paths[2]);
+    EXPECT_EQ(Recent(), (QStringList{paths[2], paths[4], paths[3], paths[1]}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(frame->Action(Ids::ID_FILE_MRU_FILE1 + i)->isVisible());
+    }
+
+    // Choosing an entry opens its file.
+    Command(Ids::ID_FILE_MRU_FILE1 + 3);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("f2 - vandrel"));
+    EXPECT_EQ(Recent().first(), paths[1]);
+}
+
+TEST_F(DocumentTest, RecentListSurvivesARestartAndDropsAVanishedFile) {
+    const QString kept = MakeFile("kept");
+    const QString gone = MakeFile("gone");
+    Open(kept);
+    Open(gone);
+    Restart();
+    ASSERT_EQ(Recent(), (QStringList{gone, kept}));
+    EXPECT_EQ(frame->Action(Ids::ID_FILE_MRU_FILE1 + 1)->text(), QStringLiteral("&2 ") + kept);
+
+    QFile::remove(gone);
+    Command(Ids::ID_FILE_MRU_FILE1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Recent(), QStringList{kept});
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sans titre - vandrel"));
+    EXPECT_FALSE(frame->Action(Ids::ID_FILE_MRU_FILE1 + 1)->isVisible());
+}
+
+TEST_F(DocumentTest, FailuresAreReportedAndChangeNothing) {
+    const QString current = MakeFile("current");
+    Open(current);
+    QDir(dir.path()).mkdir("folder");
+    struct Case {
+        int command;
+        QString path;
+    };
+    const Case cases[] = {
+        {Ids::ID_FILE_SAVE_AS, dir.filePath("folder")},
+        {Ids::ID_FILE_SAVE_AS, dir.filePath("missing/fern")},
+        {Ids::ID_FILE_OPEN, dir.filePath("folder")},
+        {Ids::ID_FILE_OPEN, dir.filePath("absent")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        answer = c.path;
+        Command(c.command);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_EQ(app->Document()->PathName(), current);
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("current - vandrel"));
+        EXPECT_EQ(Recent(), QStringList{current});
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+TEST_F(DocumentTest, CancellingTheFileDialogChangesNothing) {
+    answer.clear();
+    Command(Ids::ID_FILE_SAVE_AS);
+    Command(Ids::ID_FILE_OPEN);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sans titre - vandrel"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Recent().isEmpty());
+}
+
+TEST(CommandLineTest, ReadsTheShellCommand) {
+    using Shell = CCommandLineInfo::Shell;
+    struct Case {
+        QStringList arguments;
+        Shell shell;
+        QString file;
+        QString printer;
+    };
+    const Case cases[] = {
+        {{}, Shell::FileNew, {}, {}},
+        {{"fern.vdr"}, Shell::FileOpen, "fern.vdr", {}},
+        {{"/p", "fern.vdr"}, Shell::FilePrint, "fern.vdr", {}},
+        {{"-P", "fern.vdr"}, Shell::FilePrint, "fern.vdr", {}},
+        {{"/pt", "fern.vdr", "bureau"}, Shell::FilePrintTo, "fern.vdr", "bureau"},
+        {{"/p"}, Shell::Invalid, {}, {}},
+        {{"/pt", "fern.vdr"}, Shell::Invalid, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments);
+        EXPECT_EQ(info.shellCommand, c.shell);
+        EXPECT_EQ(info.fileName, c.file);
+        EXPECT_EQ(info.printerName, c.printer);
+        EXPECT_EQ(info.error.isEmpty(), c.shell != Shell::Invalid);
+    }
+}
+
+TEST(AboutBoxTest, ShowsItsTextsAndClosesWithEscapeOrEnterAnyNumberOfTimes) {
+    CAboutDlg about;
+    for (const auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Escape}) {
+        QStringList texts;
+        QTimer::singleShot(0, &about, [&] {
+            for (QLabel* label : about.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    texts.append(label->text());
+                }
+            }
+            QTest::keyClick(&about, key);
+        });
+        const int result = about.DoModal();
+        EXPECT_EQ(result, key == Qt::Key_Return ? CDialog::IDOK : CDialog::IDCANCEL);
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("A propos de vandrel"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("vandrel version 1.0")));
+        EXPECT_TRUE(
+            texts.contains(QStringLiteral("Pour modifier la taille : utilisez la molette")));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(Resources::LEGAL_NOTICE)));
+    }
+    // Laid out from dialog units: 235 x 82 units through the dialog font.
+    EXPECT_EQ(about.width(), about.DialogUnitsToPixelsX(235));
+    EXPECT_EQ(about.height(), about.DialogUnitsToPixelsY(82));
+}
+
+TEST(VersionTest, RecordHoldsTheKeysInOrderAndVersionOne) {
+    std::vector<std::string> keys;
+    for (const auto& entry : Resources::VersionStrings()) {
+        keys.emplace_back(entry.key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Comments", "CompanyName", "FileDescription",
+                                              "FileVersion", "InternalName", "LegalCopyright",
+                                              "LegalTrademarks", "OriginalFilename", "PrivateBuild",
+                                              "ProductName", "ProductVersion", "SpecialBuild"}));
+    EXPECT_STREQ(Resources::VersionStrings()[3].value, "1, 0, 0, 1");
+    EXPECT_STREQ(Resources::VersionStrings()[10].value, "1, 0, 0, 1");
+}
+
+TEST(PrintingTest, PagesAreBlank) {
+    // What OnDraw records is what a painter that draws nothing records.
+    QPicture drawn;
+    QPicture nothing;
+    {
+        QPainter painter(&drawn);
+        Printing::OnDraw(painter);
+    }
+    { QPainter painter(&nothing); }
+    EXPECT_EQ(QByteArray(drawn.data(), drawn.size()), QByteArray(nothing.data(), nothing.size()));
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("blank.pdf"));
+    ASSERT_TRUE(Printing::PrintPages(printer));
+    QFile pdf(dir.filePath("blank.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray content = pdf.readAll();
+    EXPECT_EQ(content.count("/Type /Page\n") + content.count("/Type /Page\r"), 1);
+}
+
+}  // namespace
