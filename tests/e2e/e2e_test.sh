@@ -6,52 +6,12 @@
 set -euo pipefail
 
 vandrel=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xsession.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output:" >&2
-    tail -n 60 "$work/vandrel.log" >&2 || true
-    exit 1
-}
-
-# A free display number, chosen by the server itself.
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-display=":$(head -n1 "$work/display")"
-export DISPLAY=$display
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$vandrel" >"$work/vandrel.log" 2>&1 &
-app=$!
-pids+=($app)
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sans titre - vandrel$' | head -n1) ||
-    fail "the main window did not appear"
+start_vandrel
+window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
 sleep 1.5
 
-# Green (#00FF00) pixels of the screen below the toolbar: "count WxH+X+Y" of their bounding box.
-green() {
-    import -window root "$work/shot.png"
-    convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
-        -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
-}
 box_field() { # box_field "WxH+X+Y" index(1=w 2=h 3=x 4=y)
     echo "$1" | tr 'x+' '  ' | awk -v i="$2" '{print $i}'
 }
@@ -96,12 +56,5 @@ read -r count box2 < <(green)
 xdotool key --window "$window" alt+f
 sleep 0.5
 xdotool key q
-for _ in $(seq 50); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app" 2>/dev/null; then
-    fail "Fichier, Quitter did not close the program"
-fi
-wait "$app" || fail "the program ended with status $?"
+wait_exit
 echo "PASS"

@@ -1,0 +1,73 @@
+# Shared by the end-to-end scripts: a virtual X server with a window manager, a private
+# settings folder, helpers for screenshots and for waiting on windows. Source it; it cleans up
+# on exit.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program output:" >&2
+    tail -n 60 "$work/vandrel.log" >&2 || true
+    exit 1
+}
+
+# A free display number, chosen by the server itself.
+exec 3<>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# start_vandrel [ARGS...]: starts the program; its pid is in $app.
+start_vandrel() {
+    "$vandrel" "$@" >>"$work/vandrel.log" 2>&1 &
+    app=$!
+    pids+=($app)
+}
+
+# wait_window TITLE-REGEX: prints the id of the visible window with that title.
+wait_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
+}
+
+# wait_gone TITLE-REGEX: waits until no visible window has that title.
+wait_gone() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_exit: waits for the program to end and checks its status.
+wait_exit() {
+    for _ in $(seq 50); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app" 2>/dev/null && fail "the program did not end"
+    wait "$app" || fail "the program ended with status $?"
+}
+
+# Green (#00FF00) pixels of the screen below the toolbar: "count WxH+X+Y" of their bounding box.
+green() {
+    import -window root "$work/shot.png"
+    convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
+        -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
+}
