@@ -167,6 +167,15 @@ void CDialog::reject() {
     OnCancel();
 }
 
+bool CDialog::RejectText(int id, const QString& request) {
+    ShowMessage(this, request);
+    if (QLineEdit* edit = EditItem(id)) {
+        edit->setFocus();
+        edit->selectAll();
+    }
+    return false;
+}
+
 bool CDialog::ExchangeDouble(int id, double& value, bool saving) {
     if (!saving) {
         SetDlgItemText(id, QString::number(value, 'g', 15));
@@ -175,12 +184,7 @@ bool CDialog::ExchangeDouble(int id, double& value, bool saving) {
     bool ok = false;
     const double read = GetDlgItemText(id).trimmed().toDouble(&ok);
     if (!ok) {
-        ShowMessage(this, QStringLiteral("Veuillez entrer un nombre."));
-        if (QLineEdit* edit = EditItem(id)) {
-            edit->setFocus();
-            edit->selectAll();
-        }
-        return false;
+        return RejectText(id, QStringLiteral("Veuillez entrer un nombre."));
     }
     value = read;
     return true;
@@ -194,12 +198,7 @@ bool CDialog::ExchangeInt(int id, int& value, bool saving) {
     bool ok = false;
     const int read = GetDlgItemText(id).trimmed().toInt(&ok);
     if (!ok) {
-        ShowMessage(this, QStringLiteral("Veuillez entrer un entier."));
-        if (QLineEdit* edit = EditItem(id)) {
-            edit->setFocus();
-            edit->selectAll();
-        }
-        return false;
+        return RejectText(id, QStringLiteral("Veuillez entrer un entier."));
     }
     value = read;
     return true;

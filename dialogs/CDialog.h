@@ -52,6 +52,8 @@ protected:
 
 private:
     void Build();
+    // Reports a text that is not valid, selects it and returns false.
+    bool RejectText(int id, const QString& request);
 
     const Resources::DialogTemplate& template_;
     std::map<int, QWidget*> items_;
