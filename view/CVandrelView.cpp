@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CParametersDlg.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
 #include "Invalidate.h"
@@ -14,6 +15,8 @@
 #include "ResourceIds.h"
 
 using namespace FernModel;
+
+CParametersDlg* parametersDialog = nullptr;
 
 namespace {
 
@@ -57,6 +60,10 @@ CVandrelView::~CVandrelView() {
     if (DrawingResources::currentSurface == &surface_) {
         DrawingResources::currentSurface = nullptr;
     }
+    // Qt deletes a widget's children with it, and the dialog must live to the end of the run.
+    if (parametersDialog != nullptr && parametersDialog->parent() == this) {
+        parametersDialog->setParent(nullptr, parametersDialog->windowFlags());
+    }
 }
 
 void CVandrelView::PreCreateWindow() {
@@ -66,6 +73,12 @@ void CVandrelView::PreCreateWindow() {
     panOffset = {0, 0};
     lastMouse = {0, 0};
     InitFern();
+    // The program makes one view; should another be made, it takes over the same dialog.
+    if (parametersDialog == nullptr) {
+        parametersDialog = new CParametersDlg(this);
+    } else {
+        parametersDialog->setParent(this, parametersDialog->windowFlags());
+    }
 }
 
 bool CVandrelView::OnCmdMsg(int id, bool execute) {
@@ -78,12 +91,18 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
             return true;
         case Ids::ID_PARAMETERS:
             if (execute) {
-                emit parametersRequested();
+                OnParameters();
             }
             return true;
         default:
             return false;
     }
+}
+
+void CVandrelView::OnParameters() {
+    // The dialog's parent is this view, so its window belongs to the main window, which the
+    // modal run blocks.
+    parametersDialog->DoModal();
 }
 
 void CVandrelView::InvalidateRect(bool erase) {

@@ -7,9 +7,11 @@
 #include "CmdTarget.h"
 #include "ViewWindow.h"
 
+class CParametersDlg;
+
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
 // wheel and pans with a left-button drag. Creating it sets up the process-wide state: MIDI
-// input, drawing resources and the fern with its first table.
+// input, drawing resources, the fern with its first table and the Parameters dialog.
 //
 // The canvas is what the window shows. An invalidation that erases clears it to white before
 // the table is drawn again; one that does not erase draws the table over what is there, so
@@ -32,9 +34,8 @@ public:
     void OnLButtonDown(QPoint position);
     void OnMouseMove(QPoint position);
     void OnLButtonUp(QPoint position);
-
-signals:
-    void parametersRequested();
+    // Runs the one Parameters dialog modally; the main window takes no input meanwhile.
+    void OnParameters();
 
 protected:
     bool event(QEvent* event) override;
@@ -53,6 +54,10 @@ private:
     bool paintPending_ = true;
     bool erasePending_ = true;
 };
+
+// The one Parameters dialog of the run, made by the first view's creation step with the view as
+// its parent. It outlives every view: a view that goes lets go of it rather than deleting it.
+extern CParametersDlg* parametersDialog;
 
 // Draws the start picture as the view shows it (white, the table at pan offset zero) into an
 // image of the given size, without a window.

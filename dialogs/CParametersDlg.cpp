@@ -1,0 +1,139 @@
+#include "CParametersDlg.h"
+
+#include <QSlider>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "DialogTemplates.h"
+#include "FernModel.h"
+#include "Invalidate.h"
+
+std::array<double, 4> sliderOffset{};
+
+namespace {
+
+constexpr int MIDDLE = 50;
+constexpr double POSITIONS_PER_UNIT = 500.0;
+constexpr int FIELD_WIDTH = 10;
+constexpr int DECIMALS = 5;
+constexpr std::size_t BUFFER_SIZE = 64;
+
+bool A4HasCells() {
+    return FernModel::A4.rows >= 2 && FernModel::A4.cols >= 2;
+}
+
+}  // namespace
+
+QString FormatCoefficient(double value) {
+    // std::to_chars ignores the process locale, which Qt takes from the environment: printf
+    // under a French locale would write a decimal comma that the exchange cannot read back.
+    // It also reports a text that would not fit instead of cutting it short.
+    if (std::isnan(value)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    char text[BUFFER_SIZE];
+    std::to_chars_result result =
+        std::to_chars(text, text + BUFFER_SIZE, value, std::chars_format::fixed, DECIMALS);
+    if (result.ec != std::errc{}) {
+        result =
+            std::to_chars(text, text + BUFFER_SIZE, value, std::chars_format::scientific, DECIMALS);
+    }
+    if (result.ec != std::errc{}) {
+        return {};
+    }
+    return QString::fromLatin1(text, result.ptr - text).rightJustified(FIELD_WIDTH, u' ');
+}
+
+CParametersDlg::CParametersDlg(QWidget* parent)
+    : CDialog(Resources::ParametersTemplate(), parent) {}
+
+bool CParametersDlg::DoDataExchange(bool saving) {
+    if (!CDialog::DoDataExchange(saving)) {
+        return false;
+    }
+    m_sliderA4_10 = SliderItem(IDC_SLIDER_A4_10);
+    m_sliderA4_01 = SliderItem(IDC_SLIDER_A4_01);
+    m_sliderA4_00 = SliderItem(IDC_SLIDER_A4_00);
+    m_sliderA4_11 = SliderItem(IDC_SLIDER_A4_11);
+    return ExchangeDouble(IDC_COEFFICIENT, m_coefficient, saving) &&
+           ExchangeInt(IDC_POSITION, m_position, saving) &&
+           ExchangeDouble(IDC_COEFFICIENT_00, m_coefficient00, saving);
+}
+
+bool CParametersDlg::OnInitDialog() {
+    if (!CDialog::OnInitDialog()) {
+        return false;
+    }
+    ConnectSliders();
+    m_position = MIDDLE;
+    SetDlgItemInt(IDC_POSITION, m_position);
+    // setValue is not a slider action, so it sends no notification and moves no coefficient.
+    for (QSlider* slider : {m_sliderA4_00, m_sliderA4_01, m_sliderA4_10, m_sliderA4_11}) {
+        slider->setValue(m_position);
+    }
+    if (A4HasCells()) {
+        SetDlgItemText(IDC_COEFFICIENT, FormatCoefficient(FernModel::A4.m[1][1]));
+    }
+    return true;
+}
+
+void CParametersDlg::ConnectSliders() {
+    // The window and its controls are built once and kept, so this runs on the first opening
+    // only. actionTriggered comes with every key, wheel step, click and drag step, also at an
+    // unchanged position (a key at the end of the range); sliderReleased ends a drag or a
+    // press on the thumb.
+    if (slidersConnected_) {
+        return;
+    }
+    for (QSlider* slider : findChildren<QSlider*>()) {
+        connect(slider, &QAbstractSlider::actionTriggered, this,
+                [this, slider] { OnHScroll(slider); });
+        connect(slider, &QAbstractSlider::sliderReleased, this,
+                [this, slider] { OnHScroll(slider); });
+    }
+    slidersConnected_ = true;
+}
+
+void CParametersDlg::OnHScroll(QSlider* source) {
+    if (source == nullptr) {
+        return;
+    }
+    if (source == m_sliderA4_00) {
+        MoveCoefficient(source, 0, 0, 0, IDC_COEFFICIENT_00);
+    }
+    if (source == m_sliderA4_01) {
+        MoveCoefficient(source, 0, 1, 1, IDC_COEFFICIENT);
+    }
+    if (source == m_sliderA4_10) {
+        MoveCoefficient(source, 1, 0, 2, IDC_COEFFICIENT);
+    }
+    if (source == m_sliderA4_11) {
+        MoveCoefficient(source, 1, 1, 3, IDC_COEFFICIENT);
+    }
+}
+
+void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset,
+                                     int editId) {
+    if (!A4HasCells()) {
+        return;
+    }
+    // During an action the thumb has moved but the value follows only after the signal.
+    const int p = slider->sliderPosition();
+    m_position = p;
+    SetDlgItemInt(IDC_POSITION, p);
+    const double d = (p - double{MIDDLE}) / POSITIONS_PER_UNIT;
+    double& cell = FernModel::A4.m[row][column];
+    // The new offset takes the place of the one this slider added before, so the cell follows
+    // the slider's position and keeps whatever else (MIDI input) has done to it.
+    cell = (d - sliderOffset[offset]) + cell;
+    sliderOffset[offset] = d;
+    SetDlgItemText(editId, FormatCoefficient(cell));
+
+    InvalidateRect(this, false);
+    GenerateFern();
+    // The running dialog's owner is the main window; without erasing, the view draws the new
+    // table over the old picture.
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    InvalidateRect(owner, false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+
+#include "CDialog.h"
+
+class QSlider;
+
+// What each live slider last added to its cell of A4, in the order A4[0][0], A4[0][1],
+// A4[1][0], A4[1][1]. It outlives every run of the dialog: reopening puts the sliders back in
+// the middle but leaves the offsets in force, so the next move replaces an old offset instead
+// of adding to it.
+extern std::array<double, 4> sliderOffset;
+
+// The Parameters dialog. Each of the four sliders of row "A4" moves one coefficient of the
+// fern's main map by up to 0.1 either way and regenerates the picture at once; the sliders of
+// rows "A1" to "A3" and edit boxes 1012 and 1014 are layout only. Every change a slider makes
+// stays, whichever way the dialog is closed.
+class CParametersDlg : public CDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int IDC_SLIDER_A4_00 = 1002;
+    static constexpr int IDC_SLIDER_A4_01 = 1003;
+    static constexpr int IDC_SLIDER_A4_10 = 1004;
+    static constexpr int IDC_SLIDER_A4_11 = 1005;
+    static constexpr int IDC_COEFFICIENT = 1010;
+    static constexpr int IDC_POSITION = 1011;
+    static constexpr int IDC_COEFFICIENT_00 = 1013;
+
+    explicit CParametersDlg(QWidget* parent);
+
+protected:
+    // One notification from a slider of this dialog: a drag step, the end of a drag, a key, a
+    // wheel step or a click. Only the four live sliders act.
+    void OnHScroll(QSlider* source);
+    bool OnInitDialog() override;
+    bool DoDataExchange(bool saving) override;
+
+private:
+    void MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset, int editId);
+    void ConnectSliders();
+
+    QSlider* m_sliderA4_10 = nullptr;
+    QSlider* m_sliderA4_01 = nullptr;
+    QSlider* m_sliderA4_00 = nullptr;
+    QSlider* m_sliderA4_11 = nullptr;
+    double m_coefficient = 0.0;
+    int m_position = 50;
+    double m_coefficient00 = 0.0;
+    bool slidersConnected_ = false;
+};
+
+// A coefficient as the dialog shows it: fixed notation with five decimals, right-aligned in ten
+// characters, in the C locale ("%10.5f"). A value whose fixed text would not fit the 64-character
+// buffer is written in exponent form instead ("%.5e"), and a NaN without a sign, so that every
+// text reads back as a number.
+QString FormatCoefficient(double value);
