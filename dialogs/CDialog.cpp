@@ -43,6 +43,9 @@ void CDialog::Build() {
     unitX_ = metrics.averageCharWidth();
     unitY_ = metrics.height();
     setWindowTitle(QString::fromUtf8(template_.caption));
+    // A caption with a system menu and a close box, on a frame that does not resize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DialogUnitsToPixelsX(template_.width), DialogUnitsToPixelsY(template_.height));
     setSizeGripEnabled(false);
 

@@ -80,8 +80,10 @@ TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledWithTheirAccelerators) {
         ASSERT_NE(Action(id), nullptr);
         EXPECT_FALSE(Action(id)->isEnabled());
     }
-    for (int id : {Ids::ID_FILE_NEW, Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR,
-                   Ids::ID_VIEW_STATUS_BAR}) {
+    for (int id : {Ids::ID_FILE_NEW, Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE, Ids::ID_FILE_SAVE_AS,
+                   Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
+                   Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR,
+                   Ids::ID_VIEW_STATUS_BAR, Ids::ID_APP_ABOUT}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(Action(id)->isEnabled());
     }

@@ -12,6 +12,7 @@
 #include "FernModel.h"
 #include "Invalidate.h"
 #include "MidiInput.h"
+#include "Printing.h"
 #include "ResourceIds.h"
 
 using namespace FernModel;
@@ -87,6 +88,17 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
             // Closes the main window the way its close box does.
             if (execute) {
                 window()->close();
+            }
+            return true;
+        case Ids::ID_FILE_PRINT:
+        case Ids::ID_FILE_PRINT_DIRECT:
+            if (execute) {
+                Printing::OnFilePrint(window(), id == Ids::ID_FILE_PRINT);
+            }
+            return true;
+        case Ids::ID_FILE_PRINT_PREVIEW:
+            if (execute) {
+                Printing::OnFilePrintPreview(window());
             }
             return true;
         case Ids::ID_PARAMETERS:
