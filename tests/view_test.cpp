@@ -194,6 +194,19 @@ TEST_F(ViewTest, InvalidationWithoutEraseKeepsThePreviousFigure) {
     EXPECT_LT(GreenPixels().size(), overlaid.size());
 }
 
+TEST_F(ViewTest, EventLoopRepaintErasesWhereTheOldPictureWas) {
+    // The program's own repaints bring only the changed part to the screen; the canvas must
+    // still lose every stroke of the picture before.
+    for (PixelPoint offset : {PixelPoint{40, 25}, PixelPoint{-300, 10}, PixelPoint{0, 0}}) {
+        panOffset = offset;
+        view->InvalidateRect(true);
+        QApplication::processEvents();
+        ExpectOnlyTheTableIsGreen();
+        const PixelPoint p = PointTable[7];
+        EXPECT_EQ(view->Canvas().pixel(p.x + offset.x, p.y + offset.y), GREEN);
+    }
+}
+
 TEST_F(ViewTest, ResizingGivesAClearedCanvasWithTheTableRedrawn) {
     view->resize(700, 720);
     Repaint();

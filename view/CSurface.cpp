@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 
 void CSurface::Attach(QImage* image) {
     image_ = image;
@@ -39,8 +40,10 @@ bool CSurface::FillRect(int left, int top, int right, int bottom, const QBrush& 
         return false;
     }
     if (right > left && bottom > top) {
+        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
         QPainter painter(image_);
-        painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), brush);
+        painter.fillRect(box, brush);
+        MarkDirty(box);
     }
     return true;
 }
@@ -50,6 +53,7 @@ bool CSurface::TextOut(int x, int y, const char* text, int count) {
         return false;
     }
     const QString string = QString::fromLatin1(text, count);
+    MarkDirty(image_->rect());
     QPainter painter(image_);
     painter.setFont(font_);
     painter.setPen(QColor::fromRgb(textColour_));
@@ -65,6 +69,9 @@ bool CSurface::TextOut(int x, int y, const char* text, int count) {
 
 void CSurface::LineThroughPainter(int x0, int y0, int x1, int y1) {
     // QPainter draws both end points; the end pixel is put back as it was.
+    MarkDirty(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                    QPoint(std::max(x0, x1), std::max(y0, y1)))
+                  .adjusted(-1, -1, 1, 1));
     const bool endInside = Inside(x1, y1);
     const QRgb endPixel = endInside ? image_->pixel(x1, y1) : 0;
     {

@@ -25,6 +25,12 @@ public:
     void SelectFont(const QFont& font, int escapementTenths);
     QRgb SetTextColour(QRgb colour);
 
+    // The part of the image drawn on since the last ClearDirty. Short lines drawn pixel by pixel
+    // are left to their caller to mark; every other operation marks what it covers.
+    QRect Dirty() const { return dirty_; }
+    void MarkDirty(const QRect& area) { dirty_ |= area & QRect(0, 0, width_, height_); }
+    void ClearDirty() { dirty_ = QRect(); }
+
     bool FillRect(int left, int top, int right, int bottom, const QBrush& brush);
     bool TextOut(int x, int y, const char* text, int count);
     void MoveTo(int x, int y) { position_ = {x, y}; }
@@ -50,6 +56,7 @@ private:
     int escapement_ = 0;
     QRgb textColour_ = 0xFF000000;
     QPoint position_;
+    QRect dirty_;
 };
 
 // The fern is painted as a hundred thousand two-pixel diagonal strokes, so a short line at 45

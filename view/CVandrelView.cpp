@@ -28,16 +28,39 @@ constexpr double ZOOM_OUT = 0.9;
 // of the stroke's end point clear of overflow.
 constexpr std::int64_t FAR_AWAY = std::int64_t{1} << 30;
 
-void DrawPointTable(CSurface& surface) {
+// The strokes of the table at the current pan offset: where they lie, and drawn if asked.
+// Returns the part of the surface they cover.
+QRect Strokes(CSurface* surface, QSize size) {
+    std::int64_t left = INT64_MAX;
+    std::int64_t top = INT64_MAX;
+    std::int64_t right = INT64_MIN;
+    std::int64_t bottom = INT64_MIN;
     for (int i = 0; i < POINT_COUNT; ++i) {
         const std::int64_t x = std::int64_t{PointTable[i].x} + panOffset.x;
         const std::int64_t y = std::int64_t{PointTable[i].y} + panOffset.y;
         if (x < -FAR_AWAY || x > FAR_AWAY || y < -FAR_AWAY || y > FAR_AWAY) {
             continue;
         }
-        surface.MoveTo(static_cast<int>(x), static_cast<int>(y));
-        surface.LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+        if (surface != nullptr) {
+            surface->MoveTo(static_cast<int>(x), static_cast<int>(y));
+            surface->LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
+        }
     }
+    if (left > right) {
+        return {};
+    }
+    const QRect canvas(QPoint(0, 0), size);
+    const auto clampX = [&](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, size.width()));
+    };
+    const auto clampY = [&](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, size.height()));
+    };
+    return QRect(QPoint(clampX(left), clampY(top)), QPoint(clampX(right), clampY(bottom))) & canvas;
 }
 
 std::int32_t AddClamped(std::int32_t a, std::int64_t b) {
@@ -120,14 +143,20 @@ void CVandrelView::OnParameters() {
 void CVandrelView::InvalidateRect(bool erase) {
     paintPending_ = true;
     erasePending_ = erasePending_ || erase;
-    update();
+    // Only what changes is brought to the screen: where the table will be drawn, and where
+    // the erase will clear.
+    QRect area = Strokes(nullptr, canvas_.size());
+    if (erasePending_) {
+        area |= surface_.Dirty();
+    }
+    update(area);
 }
 
 void CVandrelView::OnPaint() {
     viewWindow = this;
     DrawingResources::currentSurface = &surface_;
     SelectPen(DrawingResources::FERN_PEN);
-    DrawPointTable(surface_);
+    surface_.MarkDirty(Strokes(&surface_, canvas_.size()));
 }
 
 bool CVandrelView::OnMouseWheel(int delta) {
@@ -171,7 +200,8 @@ bool CVandrelView::event(QEvent* event) {
 void CVandrelView::paintEvent(QPaintEvent* event) {
     if (paintPending_) {
         if (erasePending_) {
-            canvas_.fill(Qt::white);
+            QPainter(&canvas_).fillRect(surface_.Dirty(), Qt::white);
+            surface_.ClearDirty();
         }
         paintPending_ = false;
         erasePending_ = false;
@@ -187,7 +217,10 @@ void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
     canvas_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     canvas_.fill(Qt::white);
     surface_.Attach(&canvas_);
-    InvalidateRect(true);
+    surface_.ClearDirty();
+    paintPending_ = true;
+    erasePending_ = true;
+    update();
 }
 
 void CVandrelView::wheelEvent(QWheelEvent* event) {
@@ -228,6 +261,6 @@ QImage RenderStartPicture(QSize size) {
     image.fill(Qt::white);
     CSurface surface(&image);
     surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
-    DrawPointTable(surface);
+    Strokes(&surface, size);
     return image;
 }
