@@ -69,9 +69,17 @@ bool CSurface::TextOut(int x, int y, const char* text, int count) {
 
 void CSurface::LineThroughPainter(int x0, int y0, int x1, int y1) {
     // QPainter draws both end points; the end pixel is put back as it was.
-    MarkDirty(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
-                    QPoint(std::max(x0, x1), std::max(y0, y1)))
-                  .adjusted(-1, -1, 1, 1));
+    // The line's box, one pixel wider for the pen, clamped to the image before it is formed.
+    const auto clampX = [this](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, 0, width_ - 1));
+    };
+    const auto clampY = [this](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, 0, height_ - 1));
+    };
+    MarkDirty(QRect(QPoint(clampX(std::int64_t{std::min(x0, x1)} - 1),
+                           clampY(std::int64_t{std::min(y0, y1)} - 1)),
+                    QPoint(clampX(std::int64_t{std::max(x0, x1)} + 1),
+                           clampY(std::int64_t{std::max(y0, y1)} + 1))));
     const bool endInside = Inside(x1, y1);
     const QRgb endPixel = endInside ? image_->pixel(x1, y1) : 0;
     {
