@@ -13,6 +13,7 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "LockKeys.h"
+#include "MidiInput.h"
 #include "Resources.h"
 
 namespace {
@@ -35,6 +36,10 @@ CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
     OnCreate();
     connect(document_, &CVandrelDoc::titleChanged, this, &CMainFrame::UpdateTitle);
     UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() {
+    CloseMidiInput();
 }
 
 void CMainFrame::OnCreate() {

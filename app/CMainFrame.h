@@ -28,6 +28,8 @@ public:
     static const std::array<int, 4> indicators;
 
     CMainFrame(CVandrelDoc* document, CCmdTarget* application);
+    // Stops MIDI input first: no message may reach the model once the window is gone.
+    ~CMainFrame() override;
 
     CVandrelView* View() const { return view_; }
     QToolBar* ToolBar() const { return toolBar_; }

@@ -22,29 +22,20 @@ xdotool key Return
 wait_window '^fougere-e2e - vandrel$' >/dev/null || fail "the title does not show the saved file"
 [ -f "$saved" ] && [ ! -s "$saved" ] || fail "the saved file is missing or not empty"
 
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key q
+menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
 wait_exit
 
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not reappear"
 sleep 1
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key 1
-wait_window '^fougere-e2e - vandrel$' >/dev/null ||
+menu_until "shown '^fougere-e2e - vandrel\$'" "$window" alt+f 1 ||
     fail "the recent-file list did not offer the saved file after a restart"
 
-xdotool key --window "$window" alt+question
-sleep 0.5
-xdotool key a
-wait_window '^A propos de vandrel$' >/dev/null || fail "the About box did not open"
+menu_until "shown '^A propos de vandrel\$'" "$window" alt+question a ||
+    fail "the About box did not open"
 xdotool key Escape
 wait_gone '^A propos de vandrel$' || fail "Escape did not close the About box"
 
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key q
+menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
 wait_exit
 echo PASS

@@ -53,8 +53,6 @@ read -r count box2 < <(green)
 [ "$box2" = "$box" ] || fail "the view panned with no button held: $box -> $box2"
 
 # Fichier, Quitter closes the main window and ends the program.
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key q
+menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
 wait_exit
 echo "PASS"

@@ -22,10 +22,9 @@ echo "start: $start_count green pixels in $start_box"
 [ "$start_count" -gt 20000 ] || fail "the fern is not painted at start ($start_count green pixels)"
 
 # Affichage is the third menu; its items are the two bar toggles, then "Paramètres".
-xdotool key --window "$window" alt+a
-sleep 0.5
-xdotool key Down Down Return
-dialog=$(wait_window '^Dialog$') || fail "Affichage, Paramètres did not open the dialog"
+menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
+    fail "Affichage, Paramètres did not open the dialog"
+dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "dialog: ${WIDTH}x${HEIGHT}+${X}+${Y}"
@@ -74,8 +73,6 @@ echo "after wheel: $count green pixels in $box"
 [ "$count" -lt "$closed_count" ] && [ "$box" != "$closed_box" ] ||
     fail "the main window did not take the wheel after the dialog closed"
 
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key q
+menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
 wait_exit
 echo PASS

@@ -46,6 +46,41 @@ wait_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
 
+# shown TITLE-REGEX [SECONDS]: whether a visible window with that title shows within the time.
+shown() {
+    timeout "${2:-5}" xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# ended: whether the program has ended within 5 seconds.
+ended() {
+    for _ in $(seq 50); do
+        kill -0 "$app" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# menu_until CHECK WINDOW MNEMONIC KEYS...: opens a menu of WINDOW by its mnemonic, types KEYS
+# and runs CHECK (a command line); menus open asynchronously, so a key may land before its menu
+# is there: up to three tries, closing whatever opened in between.
+menu_until() {
+    local check=$1 window=$2 mnemonic=$3
+    shift 3
+    for _ in 1 2 3; do
+        xdotool key --window "$window" "$mnemonic"
+        sleep 0.7
+        xdotool key "$@"
+        if eval "$check"; then
+            return 0
+        fi
+        xdotool key Escape
+        sleep 0.3
+        xdotool key Escape
+        sleep 0.3
+    done
+    return 1
+}
+
 # wait_gone TITLE-REGEX: waits until no visible window has that title.
 wait_gone() {
     for _ in $(seq 50); do

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real program with a real MIDI controller: a test controller on the JACK server named in
+# JACK_DEFAULT_SERVER (scripts/test starts one) is found at start-up, and its control change 64
+# reshapes the fern on the screen of a virtual X server. Exit status 77: no JACK server named.
+#
+#   tests/e2e/midi_e2e_test.sh path/to/vandrel path/to/midi_jack_sender
+set -euo pipefail
+
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+    echo "SKIP: no JACK server named in JACK_DEFAULT_SERVER (scripts/test starts one)"
+    exit 77
+fi
+
+vandrel=$(realpath "$1")
+sender=$(realpath "$2")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program output:" >&2
+    tail -n 60 "$work/vandrel.log" >&2 || true
+    echo "--- controller output:" >&2
+    tail -n 20 "$work/sender.log" >&2 || true
+    exit 1
+}
+
+wait_for_line() { # wait_for_line FILE LINE SECONDS
+    for _ in $(seq $(($3 * 10))); do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+# The controller's port must exist when the program looks for it at start-up.
+"$sender" --cc 64 --after "$work/send" --until "$work/confirmed" --timeout 90 >"$work/sender.log" 2>&1 &
+controller=$!
+pids+=($controller)
+wait_for_line "$work/sender.log" ready 20 || fail "the test controller did not start"
+
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$vandrel" >"$work/vandrel.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sans titre - vandrel$' | head -n1) ||
+    fail "the main window did not appear"
+
+# Green (#00FF00) pixels below the toolbar: "count WxH+X+Y" of their bounding box.
+green() {
+    import -window root "$work/shot.png"
+    convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
+        -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
+}
+
+sleep 1.5
+read -r count0 box0 < <(green)
+echo "start: $count0 green pixels in $box0"
+[ "$count0" -gt 20000 ] || fail "the fern is not painted at start ($count0 green pixels)"
+cp "$work/shot.png" "$work/before.png"
+
+touch "$work/send"
+wait_for_line "$work/sender.log" "sent 1" 20 || fail "the program did not connect to the controller"
+sleep 1.5
+read -r count1 box1 < <(green)
+echo "after CC 64: $count1 green pixels in $box1"
+touch "$work/confirmed"
+wait "$controller" || fail "the test controller ended with status $?"
+
+# A4[0][0] goes from 0.85 to 0.544: the main map contracts the fern's fronds, so far fewer
+# pixels are lit; the erasing repaint leaves none of the old picture.
+[ "$count1" -gt 1000 ] || fail "no fern after the control change ($count1 green pixels)"
+[ "$count1" -lt $((count0 * 3 / 4)) ] ||
+    fail "the control change did not reshape the fern ($count0 -> $count1 green pixels)"
+if grep -q "There was an error opening the default MIDI In device!" "$work/vandrel.log"; then
+    fail "the program did not open the controller"
+fi
+
+# Menus open asynchronously: a key may land before its menu is there, so try up to three times.
+for _ in 1 2 3; do
+    xdotool key --window "$window" alt+f
+    sleep 0.7
+    xdotool key q
+    for _ in $(seq 50); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app" 2>/dev/null || break
+    xdotool key Escape
+    sleep 0.3
+done
+kill -0 "$app" 2>/dev/null && fail "Fichier, Quitter did not close the program"
+wait "$app" || fail "the program ended with status $?"
+echo "PASS"

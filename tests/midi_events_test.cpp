@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FernModel.h"
+#include "InvalidateProbe.h"
+#include "MidiEvents.h"
+#include "MidiState.h"
+#include "ViewWindow.h"
+
+using namespace FernModel;
+
+namespace {
+
+struct Message {
+    int status;
+    int data1;
+    int data2;
+};
+
+std::uint32_t Word(const Message& m) {
+    return static_cast<std::uint32_t>(m.status | m.data1 << 8 | m.data2 << 16);
+}
+
+// The generator's state after `regenerations` more full tables from `state`.
+std::uint32_t AfterRegenerations(std::uint32_t state, int regenerations) {
+    FernRandom random{state};
+    for (long i = 0; i < long{regenerations} * POINT_COUNT; ++i) {
+        random.Next();
+    }
+    return random.state;
+}
+
+// The model with its start values, a fresh controller value and a probe as the view.
+class MidiEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scale = 50.0;
+        InitFern();
+        MidiState::lastControllerValue = 0.0;
+        viewWindow = &probe;
+    }
+    void TearDown() override {
+        viewWindow = nullptr;
+        InitFern();
+    }
+
+    InvalidateProbe probe;
+};
+
+TEST_F(MidiEventsTest, ControlChangesOnChannelOneScaleTheCellByTheValuesChange) {
+    struct Case {
+        const char* name;
+        std::vector<Message> messages;
+        double a4;
+        double lastValue;
+    };
+    const Case cases[] = {
+        {"first CC 64 from the start values", {{0xB0, 7, 64}}, 0.544, 64},
+        {"then 65 multiplies by 0.01", {{0xB0, 7, 64}, {0xB0, 7, 65}}, 0.00544, 65},
+        {"then 63 multiplies by -0.01", {{0xB0, 7, 64}, {0xB0, 7, 63}}, -0.00544, 63},
+        {"any controller number acts alike", {{0xB0, 74, 64}}, 0.544, 64},
+        {"equal values give 0, which stays",
+         {{0xB0, 7, 64}, {0xB0, 7, 64}, {0xB0, 7, 10}, {0xB0, 7, 120}},
+         0.0,
+         120},
+        {"a note changes nothing", {{0x90, 60, 100}}, 0.85, 0},
+        {"a pitch bend changes nothing", {{0xE0, 0, 64}}, 0.85, 0},
+        {"CC on channel 2 changes nothing", {{0xB1, 7, 64}}, 0.85, 0},
+        {"a note between two CCs leaves the previous value",
+         {{0xB0, 7, 64}, {0x90, 60, 1}, {0xB0, 7, 65}},
+         0.00544,
+         65},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        probe.invalidations = probe.erasing = 0;
+        const std::uint32_t before = fernRandom.state;
+        for (const Message& m : c.messages) {
+            MidiInCallback(0, Word(m), 0);
+        }
+        EXPECT_DOUBLE_EQ(A4.m[0][0], c.a4);
+        EXPECT_EQ(MidiState::lastControllerValue, c.lastValue);
+        // Every message, whatever its status, regenerates once and repaints with erasing.
+        const int n = static_cast<int>(c.messages.size());
+        EXPECT_EQ(fernRandom.state, AfterRegenerations(before, n));
+        EXPECT_EQ(probe.invalidations, n);
+        EXPECT_EQ(probe.erasing, n);
+        // The rest of the map is never touched.
+        EXPECT_EQ(A4.m[0][1], 0.04);
+        EXPECT_EQ(A4.m[1][0], -0.04);
+        EXPECT_EQ(A4.m[1][1], 0.85);
+    }
+}
+
+TEST_F(MidiEventsTest, EveryMessageIsRecordedWithItsStatusAndFirstDataByte) {
+    struct Case {
+        std::uint32_t param1;
+        std::uint32_t param2;
+        std::int32_t status;
+        std::int32_t data1;
+    };
+    const Case cases[] = {
+        {0x00403C90, 5, 0x90, 0x3C},   // note on
+        {0x000055D0, 17, 0xD0, 0x55},  // channel pressure, two bytes
+        {0x000000F8, 1000, 0xF8, 0},   // timing clock, one byte
+        {0x007F01B3, 0xFFFFFFFF, 0xB3, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param1);
+        MidiInCallback(0, c.param1, c.param2);
+        EXPECT_EQ(MidiState::midiInstance, 0u);
+        EXPECT_EQ(MidiState::midiParam1, c.param1);
+        EXPECT_EQ(MidiState::midiParam2, c.param2);
+        EXPECT_EQ(MidiState::midiStatus, c.status);
+        EXPECT_EQ(MidiState::midiData1, c.data1);
+    }
+    EXPECT_EQ(A4.m[0][0], 0.85);
+}
+
+TEST_F(MidiEventsTest, BeforeTheStartValuesAMessageIsOnlyRecorded) {
+    A4.Resize(0, 0);
+    const std::uint32_t before = fernRandom.state;
+    const PixelPoint first = PointTable[0];
+    MidiInCallback(0, Word({0xB0, 7, 64}), 42);
+    EXPECT_EQ(MidiState::midiParam1, Word({0xB0, 7, 64}));
+    EXPECT_EQ(MidiState::midiParam2, 42u);
+    EXPECT_EQ(MidiState::midiStatus, 0xB0);
+    EXPECT_EQ(MidiState::midiData1, 7);
+    EXPECT_EQ(A4.m, nullptr);
+    EXPECT_EQ(MidiState::lastControllerValue, 0.0);
+    EXPECT_EQ(fernRandom.state, before);
+    EXPECT_EQ(PointTable[0], first);
+    EXPECT_EQ(probe.invalidations, 0);
+}
+
+TEST_F(MidiEventsTest, ApplyControllerValueRegeneratesButKeepsNoValueAndPaintsNothing) {
+    const std::uint32_t before = fernRandom.state;
+    ApplyControllerValue(99, 64);
+    ApplyControllerValue(-1, 64);
+    EXPECT_DOUBLE_EQ(A4.m[0][0], 0.85 * 0.64 * 0.64);
+    EXPECT_EQ(MidiState::lastControllerValue, 0.0);
+    EXPECT_EQ(fernRandom.state, AfterRegenerations(before, 2));
+    EXPECT_EQ(probe.invalidations, 0);
+
+    A4.Resize(0, 0);
+    ApplyControllerValue(0, 64);
+    EXPECT_EQ(A4.m, nullptr);
+}
+
+TEST(PackShortMessageTest, PacksUpToThreeBytesAndRefusesSystemExclusive) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        bool delivered;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {{0xB0, 0x07, 0x40}, true, 0x004007B0},
+        {{0xD0, 0x55}, true, 0x000055D0},
+        {{0xF8}, true, 0x000000F8},
+        {{0x90, 0x3C, 0x40, 0x99}, true, 0x00403C90},
+        {{0x40, 0x41}, true, 0x00004140},
+        {{}, false, 0},
+        {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, false, 0},
+        {{0xF7}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const auto word = PackShortMessage(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(word.has_value(), c.delivered);
+        if (word) {
+            EXPECT_EQ(*word, c.word);
+        }
+    }
+}
+
+std::vector<std::pair<int, std::string>> StatusLines() {
+    std::vector<std::pair<int, std::string>> lines;
+    for (const MidiStatusLine& line : MidiStatusLines()) {
+        lines.emplace_back(line.y, line.text.data());
+    }
+    return lines;
+}
+
+TEST_F(MidiEventsTest, StatusReadoutShowsTheLastMessage) {
+    MidiState::midiDeviceIndex = 3;
+    MidiInCallback(0, 0x00403C90, 0x1234);
+    const std::vector<std::pair<int, std::string>> note = {
+        {10, "note:90"},
+        {25, "note2:3C"},
+        {40, "VELOCITE:40"},
+        {55, "dwinstance:0"},
+        {70, "note HEXA :  403C90"},
+        {85, "note2 HEXA :    1234"},
+        {100, "CANAL :       3"},
+    };
+    EXPECT_EQ(StatusLines(), note);
+
+    // Channel pressure adds its line; the velocity word is shifted with its sign.
+    MidiInCallback(0, 0x800055D0, 7);
+    const auto pressure = StatusLines();
+    ASSERT_EQ(pressure.size(), 8u);
+    EXPECT_EQ(pressure[2].second, "VELOCITE:FFFF8000");
+    EXPECT_EQ(pressure[7], std::make_pair(115, std::string("pression:      55")));
+    MidiState::midiDeviceIndex = 0;
+}
+
+}  // namespace
