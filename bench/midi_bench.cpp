@@ -82,18 +82,14 @@ void BM_ControlChangeThroughQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlChangeThroughQueue)->Unit(benchmark::kMicrosecond);
 
-// Counts the messages the queue hands to the main thread and the paints of the view.
+// Counts the paints of the view.
 class Counter : public QObject {
 public:
-    std::atomic<std::int64_t> messages{0};
     std::int64_t paints = 0;
-    QObject* queue = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == queue && event->type() >= QEvent::User) {
-            ++messages;
-        } else if (event->type() == QEvent::Paint) {
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
             ++paints;
         }
         return false;
@@ -109,8 +105,6 @@ void BM_SustainedRate(benchmark::State& state) {
         MidiMessageQueue queue;
         queue.Start();
         Counter counter;
-        counter.queue = &queue;
-        queue.installEventFilter(&counter);
         view->installEventFilter(&counter);
         std::atomic<std::int64_t> sent{0};
         std::atomic<bool> stop{false};
@@ -121,7 +115,7 @@ void BM_SustainedRate(benchmark::State& state) {
                     std::this_thread::sleep_until(start +
                                                   std::chrono::nanoseconds(i * 1000000000 / rate));
                 } else {
-                    while (!stop && sent - counter.messages > 100) {
+                    while (!stop && queue.Pending() > 100) {
                         std::this_thread::sleep_for(std::chrono::microseconds(50));
                     }
                 }
@@ -135,13 +129,14 @@ void BM_SustainedRate(benchmark::State& state) {
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::int64_t handled = counter.messages;
         const std::int64_t paints = counter.paints;
         stop = true;
         input.join();
+        // Every message sent and no longer waiting in the queue has been handled.
+        const std::int64_t handled = sent - static_cast<std::int64_t>(queue.Pending());
         state.counters["cc_per_s"] = static_cast<double>(handled) / seconds;
         state.counters["repaints_per_s"] = static_cast<double>(paints) / seconds;
-        state.counters["backlog"] = static_cast<double>(sent - handled);
+        state.counters["backlog"] = static_cast<double>(queue.Pending());
         view->removeEventFilter(&counter);
     }
 }
