@@ -62,8 +62,14 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$vandrel" >"$work/vandrel.log" 2>&1 &
 app=$!
 pids+=($app)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sans titre - vandrel$' | head -n1) ||
-    fail "the main window did not appear"
+# Polled: a search can fail outright when a window goes while it looks.
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Sans titre - vandrel$' 2>/dev/null | head -n1) || true
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "the main window did not appear"
 
 # Green (#00FF00) pixels below the toolbar: "count WxH+X+Y" of their bounding box.
 green() {

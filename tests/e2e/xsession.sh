@@ -41,14 +41,29 @@ start_vandrel() {
     pids+=($app)
 }
 
+# find_window TITLE-REGEX [SECONDS]: prints the id of a visible window with that title, polling;
+# a search can fail outright when a window goes while it looks, so it is simply asked again.
+find_window() {
+    local id
+    for _ in $(seq $((${2:-20} * 5))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
 # wait_window TITLE-REGEX: prints the id of the visible window with that title.
 wait_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
+    find_window "$1" 20
 }
 
 # shown TITLE-REGEX [SECONDS]: whether a visible window with that title shows within the time.
 shown() {
-    timeout "${2:-5}" xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1
+    find_window "$1" "${2:-5}" >/dev/null
 }
 
 # ended: whether the program has ended within 5 seconds.
@@ -84,7 +99,7 @@ menu_until() {
 # wait_gone TITLE-REGEX: waits until no visible window has that title.
 wait_gone() {
     for _ in $(seq 50); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] || return 0
         sleep 0.1
     done
     return 1
