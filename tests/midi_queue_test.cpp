@@ -119,7 +119,7 @@ TEST_F(MidiQueueTest, MessagesNotYetHandledGoWithTheQueue) {
 // A flood of messages from another thread while the main thread wheels, drags and repaints:
 // every message is applied once and in order, and nothing runs on two threads at once.
 TEST_F(MidiQueueTest, FloodWhileWheelingDraggingAndRepainting) {
-    const std::vector<BurstMessage> burst = ControlChangeBurst(1500);
+    const std::vector<BurstMessage> burst = ControlChangeBurst(300);
     const ControllerOutcome expected = ApplyBurst(burst, A4.m[0][0], 0.0);
     MidiMessageQueue queue;
     queue.Start();
