@@ -119,7 +119,16 @@ TEST_F(MidiQueueTest, MessagesNotYetHandledGoWithTheQueue) {
 // A flood of messages from another thread while the main thread wheels, drags and repaints:
 // every message is applied once and in order, and nothing runs on two threads at once.
 TEST_F(MidiQueueTest, FloodWhileWheelingDraggingAndRepainting) {
-    const std::vector<BurstMessage> burst = ControlChangeBurst(300);
+#if defined(__SANITIZE_THREAD__)
+    // Every regeneration and repaint is many times slower under ThreadSanitizer; a shorter run
+    // still overlaps the input thread with the main thread's work.
+    constexpr int FLOOD = 300;
+    constexpr int STEPS = 3;
+#else
+    constexpr int FLOOD = 1500;
+    constexpr int STEPS = 20;
+#endif
+    const std::vector<BurstMessage> burst = ControlChangeBurst(FLOOD);
     const ControllerOutcome expected = ApplyBurst(burst, A4.m[0][0], 0.0);
     MidiMessageQueue queue;
     queue.Start();
@@ -129,7 +138,7 @@ TEST_F(MidiQueueTest, FloodWhileWheelingDraggingAndRepainting) {
         done = true;
     });
     int step = 0;
-    while (!done || step < 20) {
+    while (!done || step < STEPS) {
         // Direct calls as well as Qt's own delivery, so that a race shows up with plain
         // stacks on both sides.
         view->OnMouseWheel(step % 2 == 0 ? 120 : -120);
