@@ -86,8 +86,12 @@ cp "$work/shot.png" "$work/before.png"
 
 touch "$work/send"
 wait_for_line "$work/sender.log" "sent 1" 20 || fail "the program did not connect to the controller"
-sleep 1.5
-read -r count1 box1 < <(green)
+# The message crosses the JACK server and the event loop: look again for a while.
+for _ in $(seq 10); do
+    sleep 1
+    read -r count1 box1 < <(green)
+    [ "$count1" -lt $((count0 * 3 / 4)) ] && break
+done
 echo "after CC 64: $count1 green pixels in $box1"
 touch "$work/confirmed"
 wait "$controller" || fail "the test controller ended with status $?"
