@@ -13,14 +13,7 @@ fi
 
 vandrel=$(realpath "$1")
 sender=$(realpath "$2")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xsession.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -39,44 +32,14 @@ wait_for_line() { # wait_for_line FILE LINE SECONDS
     return 1
 }
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
 # The controller's port must exist when the program looks for it at start-up.
 "$sender" --cc 64 --after "$work/send" --until "$work/confirmed" --timeout 90 >"$work/sender.log" 2>&1 &
 controller=$!
 pids+=($controller)
 wait_for_line "$work/sender.log" ready 20 || fail "the test controller did not start"
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$vandrel" >"$work/vandrel.log" 2>&1 &
-app=$!
-pids+=($app)
-# Polled: a search can fail outright when a window goes while it looks.
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Sans titre - vandrel$' 2>/dev/null | head -n1) || true
-    [ -n "$window" ] && break
-    sleep 0.2
-done
-[ -n "$window" ] || fail "the main window did not appear"
-
-# Green (#00FF00) pixels below the toolbar: "count WxH+X+Y" of their bounding box.
-green() {
-    import -window root "$work/shot.png"
-    convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
-        -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
-}
+start_vandrel
+window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
 
 sleep 1.5
 read -r count0 box0 < <(green)
@@ -105,19 +68,6 @@ if grep -q "There was an error opening the default MIDI In device!" "$work/vandr
     fail "the program did not open the controller"
 fi
 
-# Menus open asynchronously: a key may land before its menu is there, so try up to three times.
-for _ in 1 2 3; do
-    xdotool key --window "$window" alt+f
-    sleep 0.7
-    xdotool key q
-    for _ in $(seq 50); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app" 2>/dev/null || break
-    xdotool key Escape
-    sleep 0.3
-done
-kill -0 "$app" 2>/dev/null && fail "Fichier, Quitter did not close the program"
-wait "$app" || fail "the program ended with status $?"
+menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not close the program"
+wait_exit
 echo "PASS"
