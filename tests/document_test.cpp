@@ -384,6 +384,42 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     SetExportDialogHandler({});
 }
 
+// While the box that says an export failed is up, the window repaints; the canvas then draws
+// on pixels of its own, not on the picture handed to the export, which goes when the export
+// returns.
+TEST_F(DocumentTest, AFailedExportLeavesTheCanvasDrawingOnItsOwnPixels) {
+    const auto greenPixels = [this] {
+        const QImage& canvas = frame->View()->Canvas();
+        int count = 0;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                count += canvas.pixel(x, y) != 0xFFFFFFFF ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const auto redraw = [this] {
+        frame->View()->InvalidateRect(true);
+        frame->View()->DrawFrame();
+    };
+    redraw();
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{dir.filePath("vue.gif"), 1};
+    });
+    int shownWhileTheBoxWasUp = 0;
+    SetMessageHandler([&](QWidget*, const QString& text) {
+        messages.push_back(text);
+        redraw();
+        shownWhileTheBoxWasUp = greenPixels();
+    });
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_GT(shownWhileTheBoxWasUp, 1000);
+    redraw();
+    EXPECT_GT(greenPixels(), 1000);
+    SetExportDialogHandler({});
+}
+
 TEST_F(DocumentTest, OpeningAnyFileKeepsThePicture) {
     FernModel::scale = 62.0;
     FernModel::panOffset = {12, -7};

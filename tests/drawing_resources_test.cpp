@@ -92,6 +92,33 @@ TEST_F(DrawingTest, LinesFarOutsideTheSurfaceDrawNothing) {
     EXPECT_EQ(CountPixels(BLACK), 2);
 }
 
+// The canvas may be copied (an export shares its pixels) or replaced by its owner between two
+// drawings: a stroke goes into the canvas as it is now, never into pixels it no longer owns.
+TEST_F(DrawingTest, StrokesGoIntoTheCanvasAsItIsNowNeverIntoACopy) {
+    SelectPen(2);
+    MoveToXY(10, 10);
+    LineToXY(12, 12);
+    const QImage copy = canvas;
+    MoveToXY(20, 20);
+    LineToXY(22, 22);
+    {
+        const CSurface::Run run(surface);
+        surface.MoveTo(30, 30);
+        surface.LineTo(32, 32);
+    }
+    EXPECT_EQ(canvas.pixel(21, 21), GREEN);
+    EXPECT_EQ(canvas.pixel(31, 31), GREEN);
+    EXPECT_EQ(copy.pixel(21, 21), WHITE);
+    EXPECT_EQ(copy.pixel(31, 31), WHITE);
+
+    canvas = QImage(400, 300, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    MoveToXY(350, 250);
+    LineToXY(352, 252);
+    EXPECT_EQ(canvas.pixel(351, 251), GREEN);
+    EXPECT_EQ(CountPixels(GREEN), 2);
+}
+
 TEST_F(DrawingTest, TextColourWrapsItsIndexAndReturnsThePrevious) {
     EXPECT_EQ(SelectTextColour(17), BLACK);  // black at first, blue now
     EXPECT_EQ(SelectTextColour(4), BLUE);

@@ -4,19 +4,28 @@
 #include <QTransform>
 #include <algorithm>
 
-void CSurface::Attach(QImage* image) {
-    image_ = image;
+void CSurface::Pixels() {
     if (image_ == nullptr || image_->isNull()) {
         bits_ = nullptr;
-        stride_ = 0;
         width_ = 0;
         height_ = 0;
         return;
     }
+    // Taken afresh: pixels that another image shares (a copy for an export) would change that
+    // image too and go when it does, and the owner may have replaced or resized the image.
     bits_ = image_->bits();
     stride_ = image_->bytesPerLine();
     width_ = image_->width();
     height_ = image_->height();
+}
+
+bool CSurface::LineToOutsideRun(int x, int y) {
+    if (image_ == nullptr || image_->isNull()) {
+        position_ = {x, y};
+        return image_ != nullptr;
+    }
+    const Run run(*this);
+    return LineTo(x, y);
 }
 
 void CSurface::SelectPen(const QPen& pen) {

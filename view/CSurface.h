@@ -16,8 +16,10 @@ class CSurface {
 public:
     explicit CSurface(QImage* image = nullptr) { Attach(image); }
 
-    // Binds the surface to an image; call again whenever the image is reallocated.
-    void Attach(QImage* image);
+    // Binds the surface to an image. The surface keeps no pointer into the image's pixels
+    // between calls: the image may be copied (its pixels then shared), replaced or resized by
+    // its owner at any time, and the next drawing takes the pixels afresh.
+    void Attach(QImage* image) { image_ = image; }
     QImage* Image() const { return image_; }
 
     void SelectPen(const QPen& pen);
@@ -28,7 +30,9 @@ public:
     // The part of the image drawn on since the last ClearDirty. Short lines drawn pixel by pixel
     // are left to their caller to mark; every other operation marks what it covers.
     QRect Dirty() const { return dirty_; }
-    void MarkDirty(const QRect& area) { dirty_ |= area & QRect(0, 0, width_, height_); }
+    void MarkDirty(const QRect& area) {
+        dirty_ |= image_ != nullptr ? area & image_->rect() : QRect();
+    }
     void ClearDirty() { dirty_ = QRect(); }
 
     bool FillRect(int left, int top, int right, int bottom, const QBrush& brush);
@@ -36,7 +40,26 @@ public:
     void MoveTo(int x, int y) { position_ = {x, y}; }
     bool LineTo(int x, int y);
 
+    // Holds the image's pixels for one run of many lines (the fern's strokes), so that each
+    // line need not look them up again. While it lives, nothing else may copy, replace or
+    // paint on the image; once it ends, the surface holds no pointer into the image.
+    class Run {
+    public:
+        explicit Run(CSurface& surface) : surface_(surface) { surface_.Pixels(); }
+        ~Run() { surface_.bits_ = nullptr; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        CSurface& surface_;
+    };
+
 private:
+    // Takes the attached image's pixels for writing, detached from any copy that shares them,
+    // into bits_, with width_, height_ and stride_; bits_ stays null without pixels.
+    void Pixels();
+    // A line drawn on its own takes the pixels for itself alone.
+    bool LineToOutsideRun(int x, int y);
     void LineThroughPainter(int x0, int y0, int x1, int y1);
     bool Inside(int x, int y) const {
         return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
@@ -44,6 +67,7 @@ private:
     }
 
     QImage* image_ = nullptr;
+    // What Pixels found, kept only while a Run lives; null otherwise.
     uchar* bits_ = nullptr;
     qsizetype stride_ = 0;
     int width_ = 0;
@@ -63,8 +87,9 @@ private:
 // degrees down to the right is drawn here pixel by pixel, and a line wholly outside the image
 // costs nothing; other lines go through QPainter.
 inline bool CSurface::LineTo(int x, int y) {
-    if (image_ == nullptr) {
-        return false;
+    uchar* const bits = bits_;
+    if (bits == nullptr) [[unlikely]] {
+        return LineToOutsideRun(x, y);
     }
     const int x0 = position_.x();
     const int y0 = position_.y();
@@ -74,7 +99,7 @@ inline bool CSurface::LineTo(int x, int y) {
     if (dx == dy && dx > 0 && dx <= 8) {
         for (int i = 0; i < dx; ++i) {
             if (Inside(x0 + i, y0 + i)) {
-                reinterpret_cast<QRgb*>(bits_ + (y0 + i) * stride_)[x0 + i] = penPixel_;
+                reinterpret_cast<QRgb*>(bits + (y0 + i) * stride_)[x0 + i] = penPixel_;
             }
         }
         return true;

@@ -28,9 +28,10 @@ constexpr double ZOOM_OUT = 0.9;
 // of the stroke's end point clear of overflow.
 constexpr std::int64_t FAR_AWAY = std::int64_t{1} << 30;
 
-// The strokes of the table at the current pan offset: where they lie, and drawn if asked.
-// Returns the part of the surface they cover.
-QRect Strokes(CSurface* surface, QSize size) {
+// Draws the strokes of the table at the current pan offset; returns the part of the surface
+// they cover.
+QRect Strokes(CSurface& surface, QSize size) {
+    const CSurface::Run run(surface);
     std::int64_t left = INT64_MAX;
     std::int64_t top = INT64_MAX;
     std::int64_t right = INT64_MIN;
@@ -45,10 +46,8 @@ QRect Strokes(CSurface* surface, QSize size) {
         top = std::min(top, y);
         right = std::max(right, x + 1);
         bottom = std::max(bottom, y + 1);
-        if (surface != nullptr) {
-            surface->MoveTo(static_cast<int>(x), static_cast<int>(y));
-            surface->LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
-        }
+        surface.MoveTo(static_cast<int>(x), static_cast<int>(y));
+        surface.LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
     }
     if (left > right) {
         return {};
@@ -183,7 +182,7 @@ QRect CVandrelView::OnPaint() {
     FernModel::viewWindow = this;
     DrawingResources::currentSurface = &surface_;
     SelectPen(DrawingResources::FERN_PEN);
-    const QRect drawn = Strokes(&surface_, canvas_.size());
+    const QRect drawn = Strokes(surface_, canvas_.size());
     surface_.MarkDirty(drawn);
     return drawn;
 }
@@ -334,7 +333,7 @@ QImage RenderStartPicture(QSize size) {
     image.fill(Qt::white);
     CSurface surface(&image);
     surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
-    Strokes(&surface, size);
+    Strokes(surface, size);
     return image;
 }
 
@@ -347,6 +346,7 @@ QImage RenderEnlarged(QSize size, int factor) {
                          FERN_ORIGIN_X * factor, FERN_ORIGIN_Y * factor);
     CSurface surface(&image);
     surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
+    const CSurface::Run run(surface);
     const std::int64_t offsetX = std::int64_t{FernModel::panOffset.x} * factor;
     const std::int64_t offsetY = std::int64_t{FernModel::panOffset.y} * factor;
     // The same strokes as the view's, at the larger pan offset.
