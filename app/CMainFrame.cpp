@@ -65,6 +65,7 @@ CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
 }
 
 CMainFrame::~CMainFrame() {
+    SetStatusNoticeHandler({});
     CloseMidiInput();
 }
 
@@ -208,11 +209,18 @@ void CMainFrame::BuildStatusBar() {
     connect(midiLearn_, &MidiLearn::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
     ShowMessage(QString());
-    // What the MIDI input had to say while the window was being made.
-    const QString midiNotice = MidiInputManager::Instance().TakeEarlyNotice();
-    if (!midiNotice.isEmpty()) {
-        messagePane_->setText(midiNotice);
+    // What the MIDI input and the rest of start-up had to say while the window was being made.
+    QStringList early;
+    for (const QString& notice :
+         {MidiInputManager::Instance().TakeEarlyNotice(), TakePendingStatusNotice()}) {
+        if (!notice.isEmpty()) {
+            early << notice;
+        }
     }
+    if (!early.isEmpty()) {
+        messagePane_->setText(early.join(QStringLiteral(" ")));
+    }
+    SetStatusNoticeHandler([this](const QString& text) { messagePane_->setText(text); });
     lockTimer_ = new QTimer(this);
     connect(lockTimer_, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
     lockTimer_->start(LOCK_POLL_MS);

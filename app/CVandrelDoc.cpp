@@ -75,9 +75,19 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVandrelDoc::OnSaveDocument(const QString& path) {
+    const FernFigure figure = CaptureFern();
+    // Never a file that opening would refuse.
+    if (!CanBeWritten(figure)) {
+        ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\nla figure "
+                                            "contient un nombre infini ou indéfini, qu'un fichier "
+                                            "ne peut pas garder.\nAucun fichier n'a été modifié ; "
+                                            "corrigez les coefficients dans « Paramètres » ou "
+                                            "ouvrez une autre figure.")
+                                 .arg(path));
+        return false;
+    }
     QString reason;
-    const std::string text =
-        WriteIfs(CaptureFern(), QFileInfo(path).completeBaseName().toStdString());
+    const std::string text = WriteIfs(figure, QFileInfo(path).completeBaseName().toStdString());
     if (!WriteFileWhole(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())),
                         &reason)) {
         ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\n%2.\n"

@@ -456,6 +456,21 @@ IfsReadResult ReadIfs(std::string_view text) {
     return result;
 }
 
+bool CanBeWritten(const FernFigure& figure) {
+    const auto finite = [](std::initializer_list<double> numbers) {
+        return std::all_of(numbers.begin(), numbers.end(),
+                           [](double v) { return std::isfinite(v); });
+    };
+    for (const AffineMap& m : figure.maps) {
+        if (!finite({m.a, m.b, m.c, m.d, m.e, m.f})) {
+            return false;
+        }
+    }
+    const auto& t = figure.bounds;
+    return finite({t[0], t[1], t[2], t[3]}) &&
+           (!figure.view || (std::isfinite(figure.view->scale) && figure.view->scale > 0));
+}
+
 std::string WriteIfs(const FernFigure& figure, std::string_view name) {
     const std::array<double, 4> p = ProbabilitiesFor(figure.bounds);
     std::string out = EntryName(name) + " {\n";

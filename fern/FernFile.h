@@ -67,6 +67,10 @@ IfsReadResult ReadIfs(std::string_view text);
 // bounds, both in comment lines that other programs skip.
 std::string WriteIfs(const FernFigure& figure, std::string_view name);
 
+// True when every number of the figure is one that ReadIfs takes back: finite maps and bounds,
+// and a view, when there is one, of finite positive scale. WriteIfs is only for such figures.
+bool CanBeWritten(const FernFigure& figure);
+
 // The model's maps, bounds and view.
 FernFigure CaptureFern();
 // Puts the figure's maps and bounds into the model, and its view when it has one. The caller

@@ -1,9 +1,11 @@
 #include "MidiEvents.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "FernModel.h"
 #include "Invalidate.h"
+#include "Messages.h"
 #include "MidiState.h"
 #include "ViewWindow.h"
 
@@ -23,9 +25,20 @@ bool ModelHasStartValues() {
     return a4.m != nullptr && a4.rows > 0 && a4.cols > 0;
 }
 
+// A product that leaves the doubles (an infinity, or a NaN from one) is not applied: the cell
+// keeps its last finite value, which a saved file can hold and give back.
 void ScaleA4ByControllerChange(double value) {
     double& cell = FernModel::A4.m[0][0];
-    cell = ((value - MidiState::lastControllerValue) / 100.0) * cell;
+    const double scaled = ((value - MidiState::lastControllerValue) / 100.0) * cell;
+    if (std::isfinite(scaled)) {
+        cell = scaled;
+        return;
+    }
+    ShowStatusNotice(QStringLiteral("Le contrôleur MIDI porterait A4[0][0] au-delà des nombres "
+                                    "que vandrel sait représenter : ce changement n'est pas "
+                                    "appliqué et la valeur reste %1. Tournez le bouton plus "
+                                    "lentement ou ajustez le coefficient dans « Paramètres ».")
+                         .arg(cell, 0, 'g', 17));
 }
 
 }  // namespace

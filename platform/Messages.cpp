@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 MessageHandler& Handler() {
@@ -13,6 +14,16 @@ MessageHandler& Handler() {
 QuestionHandler& Questions() {
     static QuestionHandler handler;
     return handler;
+}
+
+StatusNoticeHandler& Notices() {
+    static StatusNoticeHandler handler;
+    return handler;
+}
+
+QString& PendingNotice() {
+    static QString text;
+    return text;
 }
 }  // namespace
 
@@ -52,4 +63,22 @@ QuestionHandler SetQuestionHandler(QuestionHandler handler) {
     QuestionHandler previous = std::move(Questions());
     Questions() = std::move(handler);
     return previous;
+}
+
+void ShowStatusNotice(const QString& text) {
+    if (Notices()) {
+        Notices()(text);
+    } else {
+        PendingNotice() = text;
+    }
+}
+
+StatusNoticeHandler SetStatusNoticeHandler(StatusNoticeHandler handler) {
+    StatusNoticeHandler previous = std::move(Notices());
+    Notices() = std::move(handler);
+    return previous;
+}
+
+QString TakePendingStatusNotice() {
+    return std::exchange(PendingNotice(), QString());
 }

@@ -22,3 +22,14 @@ using QuestionHandler = std::function<SaveAnswer(QWidget* parent, const QString&
 // Installs a handler in place of the question box (an empty one restores the box); returns the
 // previous handler.
 QuestionHandler SetQuestionHandler(QuestionHandler handler);
+
+// A word for the main window's status bar, such as why a change was not applied. Until the
+// window installs its handler, the last word waits and TakePendingStatusNotice hands it over.
+void ShowStatusNotice(const QString& text);
+
+using StatusNoticeHandler = std::function<void(const QString& text)>;
+// Installs the status bar's handler (an empty one makes notices wait again); returns the
+// previous handler.
+StatusNoticeHandler SetStatusNoticeHandler(StatusNoticeHandler handler);
+// The notice given while no handler was installed, once; empty when there is none.
+QString TakePendingStatusNotice();

@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <vector>
 
@@ -50,11 +51,14 @@
 #include "IfsCases.h"
 #include "ImageExport.h"
 #include "Messages.h"
+#include "MidiEvents.h"
+#include "MidiState.h"
 #include "Printing.h"
 #include "RecentFileList.h"
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "TerminationSignals.h"
+#include "ViewHarness.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -387,6 +391,38 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
 // While the box that says an export failed is up, the window repaints; the canvas then draws
 // on pixels of its own, not on the picture handed to the export, which goes when the export
 // returns.
+// A controller and the wheel pushed past the largest double: the figure and the view keep
+// their last finite values, the status bar says why, and what is saved opens again exactly.
+TEST_F(DocumentTest, NumbersPushedPastTheLargestDoubleStayFiniteAndOpenAgain) {
+    FernModel::A4.m[0][0] = 1.5e308;
+    MidiState::lastControllerValue = 0;
+    for (int i = 0; i < 20; ++i) {
+        HandleMidiMessage(0xB0, (i % 2 == 0 ? 127 : 0) << 16 | 0xB0);
+    }
+    EXPECT_TRUE(std::isfinite(FernModel::A4.m[0][0]));
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("n'est pas appliqué")));
+
+    FernModel::scale = 1e308;
+    for (int i = 0; i < 8; ++i) {
+        ViewHarness::Wheel(*frame->View(), 120);
+    }
+    EXPECT_EQ(FernModel::scale, 1e308 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1);
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("agrandie davantage")));
+    const FernFigure pushed = CaptureFern();
+
+    answer = dir.filePath("poussee.ifs");
+    Command(Ids::ID_FILE_SAVE_AS);
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    FernModel::scale = 50.0;
+    InitFern();
+    Open(answer);
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    EXPECT_TRUE(SameMaps(CaptureFern(), pushed));
+    EXPECT_EQ(CaptureFern().view, pushed.view);
+    FernModel::scale = 50.0;
+    InitFern();
+}
+
 TEST_F(DocumentTest, AFailedExportLeavesTheCanvasDrawingOnItsOwnPixels) {
     const auto greenPixels = [this] {
         const QImage& canvas = frame->View()->Canvas();

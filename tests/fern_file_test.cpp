@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -81,6 +82,45 @@ TEST(FernFileTest, StartFernAndChangedFernsComeBackBitForBit) {
     EXPECT_EQ(panOffset, (PixelPoint{-123, 4567}));
     scale = 50.0;
     panOffset = {};
+}
+
+// Only a figure whose every number reads back is offered to WriteIfs.
+TEST(FernFileTest, OnlyFiguresThatReadBackCanBeWritten) {
+    InitFern();
+    const FernFigure start = CaptureFern();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(FernFigure&)> change;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"the start fern", [](FernFigure&) {}, true},
+        {"the largest doubles",
+         [](FernFigure& f) {
+             f.maps[3].a = -std::numeric_limits<double>::max();
+             f.view->scale = std::numeric_limits<double>::max();
+         },
+         true},
+        {"no view", [](FernFigure& f) { f.view.reset(); }, true},
+        {"an infinite cell", [inf](FernFigure& f) { f.maps[3].a = inf; }, false},
+        {"a NaN translation", [nan](FernFigure& f) { f.maps[0].f = nan; }, false},
+        {"a NaN bound", [nan](FernFigure& f) { f.bounds[1] = nan; }, false},
+        {"an infinite scale", [inf](FernFigure& f) { f.view->scale = inf; }, false},
+        {"a zero scale", [](FernFigure& f) { f.view->scale = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FernFigure figure = start;
+        c.change(figure);
+        EXPECT_EQ(CanBeWritten(figure), c.writable);
+        if (c.writable) {
+            const FernFigure back = ReadBack(figure);
+            EXPECT_TRUE(SameMaps(back, figure));
+            EXPECT_EQ(back.view, figure.view);
+        }
+    }
 }
 
 TEST(FernFileTest, WritesShortNumbersThatOtherProgramsRead) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FernModel.h"
 #include "InvalidateProbe.h"
+#include "Messages.h"
 #include "MidiEvents.h"
 #include "MidiState.h"
 #include "ViewWindow.h"
@@ -95,6 +98,40 @@ TEST_F(MidiEventsTest, ControlChangesOnChannelOneScaleTheCellByTheValuesChange) 
         EXPECT_EQ(A4.m[1][0], -0.04);
         EXPECT_EQ(A4.m[1][1], 0.85);
     }
+}
+
+// Control changes alternating 0 and 127 multiply the cell by 1.27 and -1.27 in turn; a product
+// that would leave the doubles is not applied, the message is otherwise handled as usual, and
+// the status bar says why. Finite products follow the rule exactly, however large.
+TEST_F(MidiEventsTest, AChangeThatWouldOverflowKeepsTheLastFiniteValue) {
+    std::vector<QString> notices;
+    const StatusNoticeHandler previous =
+        SetStatusNoticeHandler([&](const QString& text) { notices.push_back(text); });
+    A4.m[0][0] = 1.5e308;
+    MidiInCallback(0, Word({0xB0, 7, 100}), 0);
+    EXPECT_EQ(A4.m[0][0], 1.5e308);  // factor 1, finite
+    EXPECT_TRUE(notices.empty());
+    MidiInCallback(0, Word({0xB0, 7, 0}), 0);
+    EXPECT_EQ(A4.m[0][0], -1.5e308);
+    MidiInCallback(0, Word({0xB0, 7, 127}), 0);
+    EXPECT_EQ(A4.m[0][0], -1.5e308);  // -1.905e308 is beyond the doubles
+    EXPECT_EQ(MidiState::lastControllerValue, 127);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("n'est pas appliqué")));
+
+    A4.m[0][0] = 1e300;
+    MidiState::lastControllerValue = 0;
+    double expected = 1e300;
+    for (int i = 0; i < 200; ++i) {
+        const int value = i % 2 == 0 ? 127 : 0;
+        const double next = ((value - MidiState::lastControllerValue) / 100.0) * expected;
+        expected = std::isfinite(next) ? next : expected;
+        MidiInCallback(0, Word({0xB0, 7, value}), 0);
+    }
+    EXPECT_TRUE(std::isfinite(A4.m[0][0]));
+    EXPECT_EQ(A4.m[0][0], expected);
+    EXPECT_GT(std::abs(A4.m[0][0]), 1e307);
+    SetStatusNoticeHandler(previous);
 }
 
 TEST_F(MidiEventsTest, EveryMessageIsRecordedWithItsStatusAndFirstDataByte) {

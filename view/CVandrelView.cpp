@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "DrawingResources.h"
 #include "FernModel.h"
 #include "Invalidate.h"
+#include "Messages.h"
 #include "MidiInput.h"
 #include "Printing.h"
 #include "ResourceIds.h"
@@ -188,11 +190,19 @@ QRect CVandrelView::OnPaint() {
 }
 
 bool CVandrelView::OnMouseWheel(int delta) {
-    if (static_cast<std::int16_t>(delta) <= 0) {
-        FernModel::scale = FernModel::scale * ZOOM_OUT;
-    } else {
-        FernModel::scale = FernModel::scale * ZOOM_IN;
+    const bool in = static_cast<std::int16_t>(delta) > 0;
+    const double scale = FernModel::scale * (in ? ZOOM_IN : ZOOM_OUT);
+    // The zoom stops at the last scale that is a positive finite number: a file holds it and
+    // gives it back, and a scale of zero could never grow again.
+    if (!(std::isfinite(scale) && scale > 0)) {
+        ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
+                                             "Tournez la molette vers vous pour la réduire.")
+                            : QStringLiteral("La fougère ne peut pas être réduite davantage. "
+                                             "Tournez la molette vers l'avant pour "
+                                             "l'agrandir."));
+        return true;
     }
+    FernModel::scale = scale;
     GenerateFern();
     InvalidateRect(true);
     return true;
