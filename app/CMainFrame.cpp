@@ -476,6 +476,16 @@ void CMainFrame::OnExportImage() {
     const ImageTarget target = ImageTargetFor(choice.path);
     const QImage image = choice.factor == 1 ? view_->Canvas()
                                             : RenderEnlarged(view_->Canvas().size(), choice.factor);
+    if (image.isNull()) {
+        const QSize size = view_->Canvas().size() * choice.factor;
+        ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
+                                           "pixels ne tient pas en mémoire ; choisissez un "
+                                           "agrandissement plus petit.")
+                                .arg(target.path)
+                                .arg(size.width())
+                                .arg(size.height()));
+        return;
+    }
     const QString reason = WriteImageFile(image, target);
     if (!reason.isEmpty()) {
         ::ShowMessage(

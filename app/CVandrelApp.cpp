@@ -1,5 +1,7 @@
 #include "CVandrelApp.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -8,6 +10,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,8 +21,10 @@
 #include "FileAccess.h"
 #include "FileDialogs.h"
 #include "FileNames.h"
+#include "Messages.h"
 #include "Printing.h"
 #include "Resources.h"
+#include "Settings.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -103,6 +108,14 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
     document_ = std::make_unique<CVandrelDoc>();
     frame_ = std::make_unique<CMainFrame>(document_.get(), this);
     document_->SetWindow(frame_.get());
+    // The program works on; the user learns at once that what changes will not be kept.
+    const QString notKept = SettingsNotKeptReason();
+    if (!notKept.isEmpty()) {
+        ShowStatusNotice(QStringLiteral("Les réglages ne seront pas gardés : %1. Rendez ce "
+                                        "fichier ou ce dossier accessible en écriture, ou "
+                                        "libérez de la place sur le disque.")
+                             .arg(notKept));
+    }
     connect(document_.get(), &CVandrelDoc::pathChosen, this, &CVandrelApp::AddToRecentFileList);
     connect(frame_.get(), &CMainFrame::fileDropped, this,
             &CVandrelApp::OpenDocumentFileAfterAsking);
@@ -120,9 +133,19 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
 
 bool CVandrelApp::ProcessShellCommand(const CCommandLineInfo& info) {
     if (info.shellCommand == CCommandLineInfo::Shell::FileOpen) {
-        if (!FileExists(info.fileName)) {
-            PrintError(
-                QStringLiteral("le fichier %1 n'existe pas ; vérifiez son nom").arg(info.fileName));
+        struct stat status {};
+        if (::stat(EncodeFileName(info.fileName).constData(), &status) != 0) {
+            // A name past the system's limits or a loop of links is not a missing file: the
+            // reason is the one --render gives.
+            const bool missing = errno == ENOENT || errno == ENOTDIR;
+            IfsReadResult read;
+            QString reason;
+            if (missing || CVandrelDoc::ReadFernFile(info.fileName, &read, &reason)) {
+                PrintError(QStringLiteral("le fichier %1 n'existe pas ; vérifiez son nom")
+                               .arg(info.fileName));
+            } else {
+                PrintError(CVandrelDoc::ReadFailureLine(info.fileName, reason));
+            }
             return false;
         }
         return OpenDocumentFile(info.fileName);

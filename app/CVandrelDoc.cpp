@@ -52,6 +52,11 @@ bool CVandrelDoc::ReadFernFile(const QString& path, IfsReadResult* read, QString
     return true;
 }
 
+QString CVandrelDoc::ReadFailureLine(const QString& path, const QString& reason) {
+    return QStringLiteral("impossible d'ouvrir le document %1 : %2.")
+        .arg(path, QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
 void CVandrelDoc::ShowFigure(const FernFigure& figure) {
     ApplyFern(figure);
     RestartIteration();

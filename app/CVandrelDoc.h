@@ -50,6 +50,8 @@ public:
 
     // Reads a file as Open does: its kind and fern in `read`, or false with the French reason.
     static bool ReadFernFile(const QString& path, IfsReadResult* read, QString* reason);
+    // The console's line for a file that ReadFernFile refused, with its reason.
+    static QString ReadFailureLine(const QString& path, const QString& reason);
     // Puts a fern read from a file in the model and draws its table from the first draw, so
     // that a file always gives the same picture.
     static void ShowFigure(const FernFigure& figure);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QStringList>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +43,7 @@ int Render(const CCommandLineInfo& info) {
         IfsReadResult read;
         QString reason;
         if (!CVandrelDoc::ReadFernFile(info.fileName, &read, &reason)) {
-            PrintError(
-                QStringLiteral("impossible d'ouvrir le document %1 : %2.")
-                    .arg(info.fileName, reason.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            PrintError(CVandrelDoc::ReadFailureLine(info.fileName, reason));
             return 1;
         }
         // An empty file or one of another kind opens on the start fern, as in the window.
@@ -53,6 +52,13 @@ int Render(const CCommandLineInfo& info) {
         }
     }
     const QImage picture = RenderStartPicture(info.outputSize);
+    if (picture.isNull()) {
+        PrintError(QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez "
+                                  "une taille plus petite avec --size")
+                       .arg(info.outputSize.width())
+                       .arg(info.outputSize.height()));
+        return 1;
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -71,6 +77,19 @@ int Render(const CCommandLineInfo& info) {
     return 0;
 }
 
+// What went to standard output reached it: a full disk or a closed pipe is an error, said on
+// standard error, with status 1.
+int FinishStandardOutput() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    PrintError(QStringLiteral("impossible d'écrire sur la sortie standard : %1 ; vérifiez où "
+                              "elle mène (disque plein, tube fermé) et recommencez")
+                   .arg(FileErrorReason(error)));
+    return 1;
+}
+
 // vandrel --midi-inputs: the MIDI input ports, one a line as the MIDI menu names them.
 int PrintMidiInputs() {
     const std::optional<std::vector<MidiPortInfo>> ports =
@@ -87,13 +106,13 @@ int PrintMidiInputs() {
     for (const MidiPortInfo& port : *ports) {
         std::printf("%s\n", MidiPortLabel(port).c_str());
     }
-    return 0;
+    return FinishStandardOutput();
 }
 
 // vandrel --version: the same line as the About box.
 int PrintVersion() {
     std::printf("%s\n", Resources::VERSION_LINE);
-    return 0;
+    return FinishStandardOutput();
 }
 
 }  // namespace
@@ -118,7 +137,7 @@ int main(int argc, char** argv) {
             return 2;
         case Shell::Help:
             Print(stdout, CommandLineUsage());
-            return 0;
+            return FinishStandardOutput();
         case Shell::MidiInputs:
             return PrintMidiInputs();
         case Shell::Version:
@@ -142,12 +161,18 @@ int main(int argc, char** argv) {
         }
     }
     CVandrelApp app(argc, argv);
+    // From the first moment, a termination signal ends the window's program the way closing
+    // it does: one that comes during start-up (while MIDI waits for a stuck server) is taken
+    // up as soon as the event loop runs. Printing from the command line, which runs within
+    // InitInstance, stays interruptible the usual way.
+    const bool printing =
+        info.shellCommand == Shell::FilePrint || info.shellCommand == Shell::FilePrintTo;
+    if (!printing) {
+        QuitOnTerminationSignals();
+    }
     if (!app.InitInstance(info)) {
         return app.ExitStatus();
     }
-    // Only around the event loop: printing from the command line, which runs within
-    // InitInstance, stays interruptible the usual way.
-    QuitOnTerminationSignals();
     const int status = CVandrelApp::exec();
     app.ExitInstance();
     return status;

@@ -62,11 +62,12 @@ std::vector<std::string_view> Words(std::string_view s) {
     return words;
 }
 
+// Lines end with LF, CRLF or a lone CR, whatever system wrote the file.
 std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         const std::string_view whole = text.substr(start, end - start);
         const std::size_t semicolon = whole.find(';');
         Line line;
@@ -82,7 +83,7 @@ std::vector<Line> SplitLines(std::string_view text) {
         if (end == text.size()) {
             break;
         }
-        start = end + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
 }
@@ -134,6 +135,25 @@ bool SaysThreeD(std::string_view name) {
 
 std::string Quoted(std::string_view s) {
     return "« " + std::string(s) + " »";
+}
+
+std::string NotANumber(std::string_view word) {
+    std::string what = Quoted(word) + " n'est pas un nombre";
+    std::string withPoint(word);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    if (withPoint != word && ParseNumber(withPoint)) {
+        what += " : les nombres s'écrivent avec un point décimal (" + withPoint + ", pas " +
+                std::string(word) + ")";
+    }
+    return what;
+}
+
+// A row of a map: seven numbers.
+bool IsMapRow(std::string_view content) {
+    const std::vector<std::string_view> words = Words(content);
+    return words.size() == ROW_NUMBERS &&
+           std::all_of(words.begin(), words.end(),
+                       [](std::string_view w) { return ParseNumber(w).has_value(); });
 }
 
 IfsReadResult Invalid(int line, const std::string& what) {
@@ -358,7 +378,16 @@ IfsReadResult ReadIfs(std::string_view text) {
         while (index < lines.size() && Trim(lines[index].content).empty()) {
             ++index;
         }
-        if (index == lines.size() || Trim(lines[index].content).front() != '{') {
+        if (index == lines.size()) {
+            return foreign;
+        }
+        if (Trim(lines[index].content).front() != '{') {
+            // A name of one word followed by the rows of a map is an entry that lost its brace.
+            if (Words(name).size() == 1 && IsMapRow(lines[index].content)) {
+                return Invalid(static_cast<int>(index) + 1,
+                               "« { » manque avant les applications de l'entrée " + Quoted(name) +
+                                   " ; ajoutez-le après son nom");
+            }
             return foreign;
         }
         rest = Trim(lines[index].content).substr(1);
@@ -398,7 +427,7 @@ IfsReadResult ReadIfs(std::string_view text) {
             for (std::size_t k = 0; k < words.size(); ++k) {
                 const std::optional<double> value = ParseNumber(words[k]);
                 if (!value) {
-                    return Invalid(lineNumber, Quoted(words[k]) + " n'est pas un nombre");
+                    return Invalid(lineNumber, NotANumber(words[k]));
                 }
                 if (k < numbers.size()) {
                     numbers[k] = *value;

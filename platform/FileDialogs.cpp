@@ -80,7 +80,9 @@ QString AskOpenFernFileName(QWidget* parent, const QStringList& places) {
         return Handler()(true, QString());
     }
     QFileDialog dialog(parent, QStringLiteral("Ouvrir"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any name is taken: opening says why a name cannot be read (a loop of links, a name past
+    // the system's limits) where the dialog would only say it found no such file.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({IFS_FILTER, ALL_FILTER});
     if (!places.isEmpty()) {

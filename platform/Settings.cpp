@@ -1,9 +1,14 @@
 #include "Settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
 
 #include "FileAccess.h"
@@ -48,4 +53,39 @@ std::unique_ptr<QSettings> OpenSettings() {
         }
     }
     return std::make_unique<QSettings>();
+}
+
+QString SettingsNotKeptReason() {
+    const auto settings = OpenSettings();
+    if (!settings) {
+        return QStringLiteral("le fichier des réglages n'est pas un fichier ordinaire");
+    }
+    const QString file = settings->fileName();
+    const QString folder = QFileInfo(file).path();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("le dossier %1 ne peut pas être créé").arg(folder);
+    }
+    const QByteArray fileName = EncodeFileName(file);
+    if (::access(fileName.constData(), F_OK) == 0 && ::access(fileName.constData(), W_OK) != 0) {
+        return errno == EACCES ? QStringLiteral("le fichier %1 est protégé en écriture").arg(file)
+                               : QStringLiteral("%1 : %2").arg(file, FileErrorReason(errno));
+    }
+    // The settings are written as a new file renamed over the old one: the folder must take a
+    // new file, and the disk its content.
+    QByteArray probe = EncodeFileName(folder) + "/.vandrel-probe.XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return QStringLiteral("%1 : %2").arg(folder, FileErrorReason(errno));
+    }
+    const QByteArray block(4096, '\n');
+    int error = 0;
+    if (::write(fd, block.constData(), static_cast<size_t>(block.size())) != block.size()) {
+        error = errno != 0 ? errno : ENOSPC;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    if (error != 0) {
+        return QStringLiteral("%1 : %2").arg(folder, FileErrorReason(error));
+    }
+    return {};
 }

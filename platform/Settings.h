@@ -8,3 +8,8 @@
 // named pipe would hold the program until something writes into it. The program then runs on
 // its defaults and leaves those files alone, saying so once on standard error.
 std::unique_ptr<QSettings> OpenSettings();
+
+// Empty when the settings can be kept; otherwise why they cannot, in French: their file is
+// protected, their folder cannot be made or written to, or the disk is full. Tried with a
+// small file of its own beside the settings, removed at once.
+QString SettingsNotKeptReason();

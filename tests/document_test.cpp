@@ -37,6 +37,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <vector>
 
 #include "CAboutDlg.h"
@@ -587,6 +588,68 @@ TEST_F(DocumentTest, ASettingsFileThatIsNotRegularIsIgnoredAndLeftAlone) {
     // One line, however often the settings were asked for.
     EXPECT_EQ(said.count("vandrel : réglages ignorés"), 1) << said.toStdString();
     QFile::remove(conf);
+}
+
+// Settings that cannot be written: the program starts and works on, and its status bar says
+// at once that the settings will not be kept, and why.
+TEST_F(DocumentTest, SettingsThatCannotBeKeptAreSaidAtStart) {
+    const QString conf = QSettings().fileName();
+    const QString folder = QFileInfo(conf).path();
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsUser;  // permissions do not hold back root
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the folder is a file", false,
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         [&] { QFile::remove(folder); }, "ne peut pas être créé"},
+        {"the file is read-only", true,
+         [&] {
+             QDir().mkpath(folder);
+             QSettings().setValue(QStringLiteral("x"), 1);
+             QSettings().sync();
+             QFile::setPermissions(conf, QFile::ReadOwner);
+         },
+         [&] { QFile::setPermissions(conf, QFile::ReadOwner | QFile::WriteOwner); },
+         "protégé en écriture"},
+        {"the folder takes no new file", true,
+         [&] {
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+         },
+         [&] {
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         "autorisation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUser && root) {
+            continue;
+        }
+        c.spoil();
+        Restart();
+        c.mend();
+        EXPECT_TRUE(
+            frame->MessageText().startsWith(QStringLiteral("Les réglages ne seront pas gardés")))
+            << frame->MessageText().toStdString();
+        EXPECT_TRUE(frame->MessageText().contains(QString::fromUtf8(c.says)))
+            << frame->MessageText().toStdString();
+        EXPECT_NE(frame->View(), nullptr);
+    }
+    Restart();
+    EXPECT_FALSE(frame->MessageText().contains(QStringLiteral("réglages")));
+    EXPECT_TRUE(QDir(folder)
+                    .entryList({QStringLiteral(".vandrel-probe*")}, QDir::Hidden | QDir::Files)
+                    .isEmpty());
 }
 
 TEST_F(DocumentTest, TheWindowStartsMaximisedThenAsItWasLeft) {

@@ -211,6 +211,9 @@ TEST(FernFileTest, ReadsTheLayoutsOfOtherPrograms) {
         "broken(3D) {\n 1 2 3\n",
         // Everything on one line.
         "fern { 0 0 0 .16 0 0 .01 }",
+        // Lines ended by CR alone, and a mix of line ends.
+        "; old style\rfern {\r  0 0 0 .16 0 0 .01\r .85 .04 -.04 .85 0 1.6 .85\r"
+        " .2 -.26 .23 .22 0 1.6 .07\r\n -.15 .28 .26 .24 0 .44 .07\n}\r",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);

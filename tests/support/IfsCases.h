@@ -81,4 +81,20 @@ inline constexpr FaultyIfs FAULTY_IFS[] = {
      "nothing {\n"
      "}\n",
      1, "aucune application"},
+    {"a decimal comma",
+     "fern {\n"
+     "  0 0 0 .16 0 0 .01\n"
+     "  0,85 .04 -.04 .85 0 1.6 .85\n"
+     "}\n",
+     3, "« 0,85 » n'est pas un nombre : les nombres s'écrivent avec un point décimal (0.85"},
+    {"no opening brace",
+     "; a fern\n"
+     "fern\n"
+     "  0 0 0 .16 0 0 .01\n"
+     "  .85 .04 -.04 .85 0 1.6 .85\n"
+     "}\n",
+     3, "« { » manque"},
+    {"a fault after lines ended by CR alone",
+     "fern {\r  0 0 0 .16 0 0 .01\r  .85 .04 -.04 .85 0 1.6\r}\r",
+     3, "6 nombres au lieu de 7"},
 };
