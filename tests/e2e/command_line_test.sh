@@ -23,6 +23,38 @@ done
 run --version
 [ "$status" -eq 0 ] && grep -q '^vandrel ' "$work/out" || fail "--version did not answer"
 
+# Standard output that cannot be written (a full disk) is an error, said on standard error.
+for asked in --help --version; do
+    env -u DISPLAY "$vandrel" "$asked" >/dev/full 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$asked >/dev/full ended with status $status, not 1"
+    grep -q "^vandrel : impossible d'écrire sur la sortie standard : le disque est plein" \
+        "$work/err" || fail "$asked >/dev/full said: $(cat "$work/err")"
+done
+
+# Names the system refuses are not missing files: the reason is the system's.
+ln -s loop "$work/loop"
+long="$work/$(printf 'n%.0s' $(seq 300)).ifs"
+while IFS='|' read -r name reason; do
+    run --render "$work/out.png" "$name"
+    [ "$status" -eq 1 ] || fail "--render of $name ended with status $status"
+    grep -q "^vandrel : impossible d'ouvrir le document .* : $reason" "$work/err" ||
+        fail "--render of $name said: $(cat "$work/err")"
+done <<CASES
+$work/loop|trop de liens symboliques
+$long|le nom est trop long
+CASES
+
+# A picture that does not fit in memory says so, with what to do; not under a sanitizer,
+# which needs more address space than the limit leaves.
+if ! ldd "$vandrel" | grep -q 'lib[at]san'; then
+    (ulimit -v 400000 && run --render "$work/big.png" --size 16384x16384 && exit "$status")
+    status=$?
+    [ "$status" -eq 1 ] || fail "--render too large for memory ended with status $status"
+    grep -q "^vandrel : l'image de 16384 × 16384 pixels ne tient pas en mémoire ; choisissez une taille plus petite" \
+        "$work/err" || fail "--render too large for memory said: $(cat "$work/err")"
+fi
+
 while IFS='|' read -r arguments reason; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     run $arguments

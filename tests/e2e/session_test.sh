@@ -24,6 +24,40 @@ wait_window '^vandrel$' 10 >/dev/null || fail "a named pipe as the document: no 
 xdotool key Return
 wait_status 1
 
+# A loop of links is not a missing file: the system's reason, as --render gives it.
+ln -s loop "$work/loop"
+start_vandrel "$work/loop"
+wait_status 1
+grep -q "vandrel : impossible d'ouvrir le document .*loop : trop de liens symboliques" \
+    "$work/vandrel.log" || fail "a loop of links as the document was not told apart"
+
+# A SIGTERM while start-up waits for a JACK server that stopped answering ends the program
+# through its normal exit, settings written, once the wait is over.
+if command -v jackd >/dev/null; then
+    frozen=vandrel-e2e-frozen-start
+    JACK_DEFAULT_SERVER=$frozen jackd -n "$frozen" --no-realtime -d dummy >"$work/jack.log" 2>&1 &
+    jack=$!
+    pids+=($jack)
+    for _ in $(seq 100); do
+        JACK_DEFAULT_SERVER=$frozen jack_lsp >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    kill -STOP "$jack"
+    XDG_CONFIG_HOME=$work/frozen-config JACK_DEFAULT_SERVER=$frozen start_vandrel
+    # The main thread sleeps in short steps only while it waits for the MIDI systems.
+    for _ in $(seq 100); do
+        grep -q nanosleep "/proc/$app/wchan" 2>/dev/null && break
+        sleep 0.02
+    done
+    grep -q nanosleep "/proc/$app/wchan" || fail "start-up did not wait for the stopped server"
+    kill -TERM "$app"
+    wait_status 143
+    kill -CONT "$jack"
+    kill "$jack"
+    grep -q '^\[Main%20Window\]' "$work/frozen-config/Local AppWizard-Generated Applications/vandrel.conf" ||
+        fail "a SIGTERM during start-up did not write the settings"
+fi
+
 odd="$work/caf"$'\xe9'".ifs"
 touch "$odd"
 start_vandrel "$odd"
