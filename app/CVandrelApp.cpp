@@ -228,7 +228,6 @@ QStringList CVandrelApp::ExamplePlaces() {
     candidates += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                             QStringLiteral("vandrel/examples"),
                                             QStandardPaths::LocateDirectory);
-    candidates += QStringLiteral(VANDREL_SOURCE_EXAMPLES);
     QStringList places;
     for (const QString& candidate : candidates) {
         const QString place = QDir(candidate).canonicalPath();

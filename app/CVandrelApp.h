@@ -39,8 +39,8 @@ public:
     bool OpenDocumentFile(const QString& path);
     // The same, after asking whether to save a modified document (a dropped file).
     bool OpenDocumentFileAfterAsking(const QString& path);
-    // The folders of example ferns that exist: beside the installed program, in the data
-    // folders, and in the source tree of a build.
+    // The folders of example ferns that exist: share/vandrel/examples beside the program's
+    // folder (in a build tree, a link to the source tree's), then in the data folders.
     static QStringList ExamplePlaces();
 
     CMainFrame* MainFrame() const { return frame_.get(); }

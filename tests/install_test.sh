@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The installed program carries no path of the machine that built it (neither the source nor
+# the build tree), and its examples are installed where it looks for them.
+#
+#   tests/install_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+
+build=$(realpath "$1")
+source_dir=$(realpath "$2")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -n 5 "$prefix/install.log")"
+program="$prefix/bin/vandrel"
+[ -x "$program" ] || fail "no program installed in bin/"
+# Texts in 8-bit characters and in Qt's 16-bit ones.
+texts() { strings -a "$program" && strings -a -e l "$program"; }
+for path in "$source_dir" "$build"; do
+    if texts | grep -qF "$path"; then
+        fail "the installed program holds the path $path: $(texts | grep -F "$path" | head -n 3)"
+    fi
+done
+[ -f "$prefix/share/vandrel/examples/fougere.ifs" ] ||
+    fail "the examples are not in share/vandrel/examples beside bin/"
+echo PASS
