@@ -345,7 +345,10 @@ void CMainFrame::FillMidiInputMenu() {
 void CMainFrame::ShowMessage(const QString& text) {
     // Outside menus an empty prompt means idle; inside a menu an item without a prompt leaves
     // the pane blank.
-    if (text.isEmpty() && openMenus_ == 0) {
+    if (text.isEmpty() && openMenus_ == 0 && midiLearn_ != nullptr && midiLearn_->Learning() != 0) {
+        // Idle while a knob is awaited means awaiting it.
+        messagePane_->setText(MidiLearn::WaitingText());
+    } else if (text.isEmpty() && openMenus_ == 0) {
         messagePane_->setText(Resources::String(Ids::AFX_IDS_IDLEMESSAGE));
     } else {
         messagePane_->setText(text);

@@ -1,5 +1,7 @@
 #include "MidiLearn.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <cstdio>
 
 #include "CParametersDlg.h"
@@ -48,18 +50,50 @@ MidiLearn::MidiLearn(CParametersDlg* dialog, QObject* parent) : QObject(parent),
 }
 
 MidiLearn::~MidiLearn() {
+    StopLearning();
     SetControlChangeTaker({});
 }
 
+QString MidiLearn::WaitingText() {
+    return QStringLiteral("Tournez un bouton du contrôleur MIDI… (Échap pour annuler)");
+}
+
 void MidiLearn::Learn(int sliderId) {
+    if (learning_ == 0) {
+        // Échap, wherever the focus is, cancels the wait.
+        qApp->installEventFilter(this);
+    }
     learning_ = sliderId;
-    emit notice(QStringLiteral("Tournez le bouton MIDI qui doit déplacer le curseur %1.")
+    emit notice(WaitingText());
+}
+
+void MidiLearn::StopLearning() {
+    learning_ = 0;
+    qApp->removeEventFilter(this);
+}
+
+void MidiLearn::CancelLearning() {
+    if (learning_ == 0) {
+        return;
+    }
+    const int sliderId = learning_;
+    StopLearning();
+    emit notice(QStringLiteral("Association annulée : le curseur %1 reste comme il était.")
                     .arg(SliderName(sliderId)));
+}
+
+bool MidiLearn::eventFilter(QObject* watched, QEvent* event) {
+    if (learning_ != 0 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CancelLearning();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MidiLearn::Unlearn(int sliderId) {
     if (learning_ == sliderId) {
-        learning_ = 0;
+        StopLearning();
     }
     bindings_.Unbind(sliderId);
     bindings_.Save();
@@ -98,7 +132,7 @@ bool MidiLearn::TakeControlChange(int channel, int controller, int value) {
     }
     if (learning_ != 0) {
         const int sliderId = learning_;
-        learning_ = 0;
+        StopLearning();
         bindings_.Bind(sliderId, control);
         bindings_.Save();
         ShowBindings();

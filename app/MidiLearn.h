@@ -22,7 +22,10 @@ public:
     MidiLearn(const MidiLearn&) = delete;
     MidiLearn& operator=(const MidiLearn&) = delete;
 
+    // Waits for the next control change to bind it to the slider; the status bar says so
+    // (WaitingText) until one comes or Échap cancels.
     void Learn(int sliderId);
+    void CancelLearning();
     void Unlearn(int sliderId);
     void SetSoftTakeover(bool on);
     bool SoftTakeover() const { return softTakeover_; }
@@ -32,10 +35,16 @@ public:
     // A control change from the input; true when a binding or a learning took it.
     bool TakeControlChange(int channel, int controller, int value);
 
+    static QString WaitingText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void notice(const QString& text);
 
 private:
+    void StopLearning();
     void ShowBindings();
     void Move(int sliderId, int value);
 

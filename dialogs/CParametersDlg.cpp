@@ -1,8 +1,10 @@
 #include "CParametersDlg.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QSlider>
+#include <QStatusTipEvent>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -127,6 +129,17 @@ void CParametersDlg::SetUpLiveSliders() {
 
 std::unique_ptr<QMenu> CParametersDlg::MakeSliderMenu(int sliderId) {
     auto menu = std::make_unique<QMenu>();
+    // A menu of its own is a window: its items' prompts would stop there. They go to the main
+    // window's status bar, as the prompts of its own menus do, and are cleared when it closes.
+    const auto prompt = [this](const QString& text) {
+        if (QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+            QStatusTipEvent tip(text);
+            QCoreApplication::sendEvent(owner, &tip);
+        }
+    };
+    connect(menu.get(), &QMenu::hovered, this,
+            [prompt](QAction* action) { prompt(action->statusTip()); });
+    connect(menu.get(), &QMenu::aboutToHide, this, [prompt] { prompt(QString()); });
     const bool bound =
         LiveIndex(sliderId) < bindings_.size() && !bindings_[LiveIndex(sliderId)].isEmpty();
     QAction* learn = menu->addAction(QStringLiteral("&Associer un contrôleur MIDI"));
@@ -138,7 +151,7 @@ std::unique_ptr<QMenu> CParametersDlg::MakeSliderMenu(int sliderId) {
     connect(unlearn, &QAction::triggered, this,
             [this, sliderId] { emit unlearnRequested(sliderId); });
     menu->addSeparator();
-    QAction* soft = menu->addAction(QStringLiteral("&Prise en douce"));
+    QAction* soft = menu->addAction(QStringLiteral("&Reprise en douceur"));
     soft->setStatusTip(Resources::Prompt(Ids::ID_MIDI_SOFT_TAKEOVER));
     soft->setCheckable(true);
     soft->setChecked(softTakeover_);

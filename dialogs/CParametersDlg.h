@@ -40,7 +40,7 @@ public:
     void SetSliderBinding(int sliderId, const QString& description);
     void SetSoftTakeover(bool on);
     // The context menu of a live slider: "Associer un contrôleur MIDI", "Dissocier" and
-    // "Prise en douce".
+    // "Reprise en douceur".
     std::unique_ptr<QMenu> MakeSliderMenu(int sliderId);
 
 signals:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QSlider>
@@ -201,6 +202,36 @@ TEST_F(MidiLearnTest, BindingMovingAndDroppingAreKeptAndShown) {
     Send(1, 20, 64);
     EXPECT_DOUBLE_EQ(A4.m[0][0], 0.544);
     EXPECT_EQ(MidiState::lastControllerValue, 64.0);
+}
+
+// The slider menu speaks in the main window's status bar like every menu; while a knob is
+// awaited the status bar says so, until one comes or Échap cancels.
+TEST_F(MidiLearnTest, TheStatusBarFollowsTheSliderMenuAndTheWaitForAKnob) {
+    auto menu = ParametersState::parametersDialog->MakeSliderMenu(Dlg::IDC_SLIDER_A4_00);
+    const QList<QAction*> items = menu->actions();
+    EXPECT_EQ(items.at(3)->text(), QStringLiteral("&Reprise en douceur"));
+    for (QAction* item : {items.at(0), items.at(1), items.at(3)}) {
+        SCOPED_TRACE(item->text().toStdString());
+        emit menu->hovered(item);
+        EXPECT_FALSE(item->statusTip().isEmpty());
+        EXPECT_EQ(frame->MessageText(), item->statusTip());
+    }
+
+    items.at(0)->trigger();
+    emit menu->aboutToHide();
+    EXPECT_EQ(frame->MessageText(), MidiLearn::WaitingText());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frame->View(), &escape);
+    EXPECT_EQ(learn->Learning(), 0);
+    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Association annulée")));
+    Send(1, 20, 64);  // no longer awaited: the channel-1 rule
+    EXPECT_TRUE(learn->Bindings().All().empty());
+    EXPECT_DOUBLE_EQ(A4.m[0][0], 0.544);
+
+    items.at(0)->trigger();
+    Send(2, 7, 10);
+    EXPECT_EQ(learn->Bindings().ControlOf(Dlg::IDC_SLIDER_A4_00), (MidiControl{2, 7}));
+    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Le curseur A4[0][0] suit")));
 }
 
 TEST_F(MidiLearnTest, UnboundControlChangesFollowTheChannelOneRule) {
