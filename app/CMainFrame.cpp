@@ -335,11 +335,13 @@ void CMainFrame::FillMidiInputMenu() {
         add(MenuText(QStringLiteral("%1 (absente)").arg(QString::fromStdString(current.port))),
             Ids::ID_MIDI_PORT, current, true);
     }
+    // With no input open and none awaited, "Aucune" is what the user has.
+    const bool nothingOpen = manager.CurrentState() == MidiInputManager::State::Closed;
     menu->addSeparator();
     add(QStringLiteral("Port &virtuel vandrel"), Ids::ID_MIDI_VIRTUAL,
-        {MidiChoice::Kind::Virtual, {}}, current.kind == MidiChoice::Kind::Virtual);
+        {MidiChoice::Kind::Virtual, {}}, current.kind == MidiChoice::Kind::Virtual && !nothingOpen);
     add(QStringLiteral("&Aucune"), Ids::ID_MIDI_NONE, {MidiChoice::Kind::None, {}},
-        current.kind == MidiChoice::Kind::None);
+        current.kind == MidiChoice::Kind::None || (nothingOpen && !checkedOne));
 }
 
 void CMainFrame::ShowMessage(const QString& text) {

@@ -174,6 +174,13 @@ TEST_F(MidiMenuTest, TheMenuChecksTheKeptChoiceAfterARestart) {
         EXPECT_EQ(frame->MessageText(), c.message);
         EXPECT_EQ(InputMenu(), c.menu);
     }
+    // The default search finds nothing: with no input open, "Aucune" is checked.
+    setenv(MIDI_DEVICE_ENV, "Not plugged in", 1);
+    KeepMidiChoice({MidiChoice::Kind::Default, {}});
+    Start();
+    unsetenv(MIDI_DEVICE_ENV);
+    EXPECT_EQ(Manager().CurrentState(), MidiInputManager::State::Closed);
+    EXPECT_EQ(InputMenu(), (std::vector<MenuEntry>{port, separator, virtualPort, noneChecked}));
     EXPECT_EQ(controller.Finish(), 0);
 }
 
