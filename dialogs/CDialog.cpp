@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
+#include <algorithm>
 #include <type_traits>
 
 #include "Messages.h"
@@ -145,7 +147,7 @@ int CDialog::DoModal() {
     // every control is as the template makes it and the focus goes to the first control that
     // takes it. The dialog is centred on its owner again, wherever it was left.
     Build();
-    setAttribute(Qt::WA_Moved, false);
+    CentreOnOwner();
     if (!OnInitDialog()) {
         return IDCANCEL;
     }
@@ -156,6 +158,34 @@ int CDialog::DoModal() {
         }
     }
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CDialog::CentreOnOwner() {
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible()) {
+        setAttribute(Qt::WA_Moved, false);
+        return;
+    }
+    // Placed here rather than by the toolkit, which guesses the frame of a window never shown
+    // yet and so puts the first opening elsewhere than the later ones. The dialog's frame is
+    // taken to be as thick as its owner's, under the same window manager.
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerInside = owner->geometry();
+    const QMargins frameMargins(
+        ownerInside.left() - ownerFrame.left(), ownerInside.top() - ownerFrame.top(),
+        ownerFrame.right() - ownerInside.right(), ownerFrame.bottom() - ownerInside.bottom());
+    QRect frame(QPoint(0, 0), size().grownBy(frameMargins));
+    frame.moveCenter(ownerFrame.center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        frame.moveLeft(
+            std::clamp(frame.left(), available.left(),
+                       std::max(available.left(), available.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), available.top(),
+                       std::max(available.top(), available.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {

@@ -59,6 +59,8 @@ protected:
 
 private:
     void Build();
+    // Puts the dialog in the middle of its owner's window, on the owner's screen.
+    void CentreOnOwner();
     // Writes `shown` into edit box `id` in the loading direction; in the saving direction hands
     // its trimmed text to `store`, and when that refuses it, asks for `request`.
     bool ExchangeText(int id, bool saving, const QString& shown, const QString& request,

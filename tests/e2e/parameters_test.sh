@@ -25,6 +25,7 @@ dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "dialog: ${WIDTH}x${HEIGHT}+${X}+${Y}"
+first_place="${WIDTH}x${HEIGHT}+${X}+${Y}"
 read -r open_count open_box < <(green)
 
 # A wheel step and a drag over the view, away from the dialog, change nothing.
@@ -71,6 +72,26 @@ read -r count box < <(green)
 echo "after wheel: $count green pixels in $box"
 [ "$count" -lt "$closed_count" ] && [ "$box" != "$closed_box" ] ||
     fail "the main window did not take the wheel after the dialog closed"
+
+# Opened again, the dialog stands where it stood the first time: in the middle of the main
+# window.
+menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
+    fail "Affichage, Paramètres did not open the dialog again"
+dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
+for _ in $(seq 20); do
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    [ "${WIDTH}x${HEIGHT}+${X}+${Y}" = "$first_place" ] && break
+    sleep 0.1
+done
+[ "${WIDTH}x${HEIGHT}+${X}+${Y}" = "$first_place" ] ||
+    fail "the dialog opened at ${WIDTH}x${HEIGHT}+${X}+${Y} the second time, $first_place the first"
+dialog_centre=$((Y + HEIGHT / 2))
+eval "$(xdotool getwindowgeometry --shell "$window")"
+main_centre=$((Y + HEIGHT / 2))
+[ "$dialog_centre" -ge $((main_centre - 3)) ] && [ "$dialog_centre" -le $((main_centre + 3)) ] ||
+    fail "the dialog is not centred on the main window (middle at $dialog_centre, not $main_centre)"
+xdotool key Escape
+wait_gone '^Dialog$' || fail "Escape did not close the dialog"
 
 # The fern was changed: quitting asks whether to save it first.
 quit_without_saving "$window" || fail "Fichier, Quitter did not ask to save the changed fern and end the program"
