@@ -1,8 +1,8 @@
 #include "ImageExport.h"
 #include "FileAccess.h"
+#include "FileDialogs.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QInputDialog>
@@ -23,9 +23,10 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested) {
         return Handler()(suggested);
     }
     ExportChoice choice;
-    choice.path = QFileDialog::getSaveFileName(
+    choice.path = AskSaveImageFileName(
         parent, QStringLiteral("Exporter l'image"), suggested,
-        QStringLiteral("Images PNG (*.png);;Images JPEG (*.jpg *.jpeg);;Images BMP (*.bmp)"));
+        {QStringLiteral("Images PNG (*.png)"), QStringLiteral("Images JPEG (*.jpg *.jpeg)"),
+         QStringLiteral("Images BMP (*.bmp)")});
     if (choice.path.isEmpty()) {
         return choice;
     }

@@ -35,39 +35,9 @@ void FitColumnHeaders(QFileDialog& dialog) {
     }
 }
 
-QString RunFileDialog(QWidget* parent, bool opening, const QString& suggested) {
-    QFileDialog dialog(parent,
-                       opening ? QStringLiteral("Ouvrir") : QStringLiteral("Enregistrer sous"));
-    dialog.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!suggested.isEmpty()) {
-        dialog.selectFile(suggested);
-    }
-    // Once shown, when the list has its width.
-    QTimer::singleShot(0, &dialog, [&dialog] { FitColumnHeaders(dialog); });
-    if (dialog.exec() != QDialog::Accepted) {
-        return {};
-    }
-    return dialog.selectedFiles().value(0);
-}
-
 const QString IFS_FILTER = QStringLiteral("Fichiers IFS (*.ifs)");
 const QString ALL_FILTER = QStringLiteral("Tous les fichiers (*)");
 }  // namespace
-
-QString AskOpenFileName(QWidget* parent) {
-    if (Handler()) {
-        return Handler()(true, QString());
-    }
-    return RunFileDialog(parent, true, QString());
-}
-
-QString AskSaveFileName(QWidget* parent, const QString& suggested) {
-    if (Handler()) {
-        return Handler()(false, suggested);
-    }
-    return RunFileDialog(parent, false, suggested);
-}
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
     FileDialogHandler previous = std::move(Handler());
@@ -127,4 +97,17 @@ QString AskSaveFernFileName(QWidget* parent, const QString& suggested) {
 
 QString WithIfsExtension(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".ifs") : path;
+}
+
+QString AskSaveImageFileName(QWidget* parent, const QString& title, const QString& suggested,
+                             const QStringList& filters) {
+    QFileDialog dialog(parent, title, suggested);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.selectFile(suggested);
+    QTimer::singleShot(0, &dialog, [&dialog] { FitColumnHeaders(dialog); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }

@@ -6,11 +6,8 @@
 
 class QWidget;
 
-// Asks the user for a file to open or a name to save under, offering all files and adding no
-// extension. Returns an empty string when the user cancels. Tests answer in the user's place.
-QString AskOpenFileName(QWidget* parent);
-QString AskSaveFileName(QWidget* parent, const QString& suggested);
-
+// The dialogs that ask for a file to open or a name to save under return an empty string when
+// the user cancels. Tests answer in the user's place.
 using FileDialogHandler = std::function<QString(bool opening, const QString& suggested)>;
 // Installs a handler in place of the dialogs (an empty one restores them); returns the previous
 // handler.
@@ -24,3 +21,8 @@ QString AskOpenFernFileName(QWidget* parent, const QStringList& places);
 QString AskSaveFernFileName(QWidget* parent, const QString& suggested);
 // A name with ".ifs" added when it has no extension.
 QString WithIfsExtension(const QString& path);
+
+// A name to save a picture under, with the given filters (no handler answers this one: the
+// export has its own). The list's column headers show whole, as in the other file dialogs.
+QString AskSaveImageFileName(QWidget* parent, const QString& title, const QString& suggested,
+                             const QStringList& filters);

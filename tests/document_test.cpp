@@ -706,46 +706,49 @@ TEST(TerminationSignalsTest, EndTheEventLoopWithTheSignalsStatus) {
     }
 }
 
-TEST_F(DocumentTest, FileDialogIsFrenchAndItsColumnHeadersFit) {
+// Open, Save As and Export show their list in French, every column header whole.
+TEST_F(DocumentTest, FileDialogsAreFrenchAndTheirColumnHeadersFit) {
     SetFileDialogHandler({});
     QDir(dir.path()).mkdir(QStringLiteral("fougères"));
     MakeFile(QStringLiteral("fern.vdr"));
-    answer = dir.path();
-    QStringList headers;
-    QStringList cutHeaders;
-    QString shownFolderType;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(dir.path());
-        auto* list = dialog->findChild<QTreeView*>();
-        ASSERT_NE(list, nullptr);
-        // The folder is read in the background; folders come first.
-        const auto folderType = [list] {
-            return list->model()->index(0, 2, list->rootIndex()).data().toString();
-        };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !folderType().isEmpty(); }, 10000));
-        QHeaderView* header = list->header();
-        int total = 0;
-        for (int i = 0; i < header->count(); ++i) {
-            const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
-            headers.append(text);
-            if (header->sectionSize(i) < header->sectionSizeHint(i)) {
-                cutHeaders.append(text);
+    for (const int command : {Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE_AS, Ids::ID_FILE_EXPORT_IMAGE}) {
+        SCOPED_TRACE(command);
+        QStringList headers;
+        QStringList cutHeaders;
+        QString shownFolderType;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.path());
+            auto* list = dialog->findChild<QTreeView*>();
+            ASSERT_NE(list, nullptr);
+            // The folder is read in the background; folders come first.
+            const auto folderType = [list] {
+                return list->model()->index(0, 2, list->rootIndex()).data().toString();
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !folderType().isEmpty(); }, 10000));
+            QHeaderView* header = list->header();
+            int total = 0;
+            for (int i = 0; i < header->count(); ++i) {
+                const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                headers.append(text);
+                if (header->sectionSize(i) < header->sectionSizeHint(i)) {
+                    cutHeaders.append(text);
+                }
+                total += header->sectionSize(i);
             }
-            total += header->sectionSize(i);
-        }
-        if (total > list->viewport()->width()) {
-            cutHeaders.append(QStringLiteral("(wider than the list)"));
-        }
-        shownFolderType = folderType();
-        dialog->reject();
-    });
-    Command(Ids::ID_FILE_OPEN);
-    EXPECT_TRUE(headers.contains(QStringLiteral("Nom"))) << headers.join(u',').toStdString();
-    EXPECT_EQ(cutHeaders, QStringList{});
-    EXPECT_EQ(shownFolderType, QStringLiteral("Dossier"));
-    EXPECT_TRUE(messages.empty());
+            if (total > list->viewport()->width()) {
+                cutHeaders.append(QStringLiteral("(wider than the list)"));
+            }
+            shownFolderType = folderType();
+            dialog->reject();
+        });
+        Command(command);
+        EXPECT_TRUE(headers.contains(QStringLiteral("Nom"))) << headers.join(u',').toStdString();
+        EXPECT_EQ(cutHeaders, QStringList{});
+        EXPECT_EQ(shownFolderType, QStringLiteral("Dossier"));
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST(ShortenedPathTest, KeepsTheFileNameAndElidesTheMiddleOfTheFolder) {
