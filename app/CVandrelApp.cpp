@@ -62,6 +62,23 @@ public:
             {"QAbstractFileIconProvider", "Drive", "Lecteur"},
             {"QAbstractFileIconProvider", "Shortcut", "Raccourci"},
             {"QAbstractFileIconProvider", "Unknown", "Inconnu"},
+            // The printer's properties, which the catalogue leaves in English.
+            {"QPrintPropertiesDialog", "Printer Properties", "Propriétés de l'imprimante"},
+            {"QPrintPropertiesDialog", "Page Setup Conflicts", "Conflits de mise en page"},
+            {"QPrintPropertiesDialog", "Advanced Option Conflicts", "Conflits d'options avancées"},
+            {"QPrintPropertiesDialog",
+             "There are conflicts in page setup options. Do you want to fix them?",
+             "Des options de mise en page sont en conflit. Voulez-vous les corriger ?"},
+            {"QPrintPropertiesDialog",
+             "There are conflicts in some advanced options. Do you want to fix them?",
+             "Des options avancées sont en conflit. Voulez-vous les corriger ?"},
+            {"QPrintPropertiesWidget", "Advanced", "Avancé"},
+            {"QPrintPropertiesWidget", "Job Options", "Options de la tâche"},
+            {"QPrintDialog", "Invalid Pages Definition", "Pages mal indiquées"},
+            {"QPrintDialog", "Duplex Settings Conflicts", "Conflit des réglages recto verso"},
+            {"QPrintSettingsOutput", "Double Sided Printing", "Impression recto verso"},
+            {"QPrintSettingsOutput", "Long side binding", "Reliure sur le grand côté"},
+            {"QPrintSettingsOutput", "Short side binding", "Reliure sur le petit côté"},
         };
         for (const Entry& entry : ENTRIES) {
             if (std::strcmp(context, entry.context) == 0 &&

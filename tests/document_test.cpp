@@ -751,6 +751,26 @@ TEST_F(DocumentTest, FileDialogsAreFrenchAndTheirColumnHeadersFit) {
     }
 }
 
+// The printer's properties dialog is French too: its title, tabs and questions.
+TEST_F(DocumentTest, ThePrinterPropertiesSpeakFrench) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"QPrintPropertiesDialog", "Printer Properties"},
+        {"QPrintPropertiesWidget", "Page"},
+        {"QPrintPropertiesWidget", "Advanced"},
+        {"QPrintPropertiesWidget", "Job Options"},
+        {"QPrintPropertiesDialog", "Advanced Option Conflicts"},
+        {"QPrintSettingsOutput", "Double Sided Printing"},
+    };
+    for (const auto& [context, english] : texts) {
+        SCOPED_TRACE(english);
+        const QString shown = QCoreApplication::translate(context, english);
+        EXPECT_TRUE(shown != QString::fromLatin1(english) || QByteArray(english) == "Page")
+            << shown.toStdString();
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesDialog", "Printer Properties"),
+              QStringLiteral("Propriétés de l'imprimante"));
+}
+
 TEST(ShortenedPathTest, KeepsTheFileNameAndElidesTheMiddleOfTheFolder) {
     struct Case {
         const char* path;
