@@ -13,12 +13,11 @@ source "$(dirname "$0")/xsession.sh"
 saved=$work/fougere-e2e
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
-sleep 1
-import -window root -crop 1280x900+0+90 +repage "$work/before.png"
+settled_shot "$work/before.png" 10 || fail "the fern did not settle at start"
 
 xdotool key --window "$window" ctrl+s
 dialog=$(wait_window '^Enregistrer sous$') || fail "Ctrl+S did not open the save dialog"
-sleep 0.5
+wait_active "$dialog" || fail "the save dialog did not take the keyboard"
 xdotool type --delay 20 "$saved"
 xdotool key Return
 # The IFS filter, chosen first, adds the extension.
@@ -31,8 +30,7 @@ wait_exit
 # Started with the file: the same picture, pixel for pixel.
 start_vandrel "$saved.ifs"
 window=$(wait_window '^fougere-e2e.ifs - vandrel$') || fail "the program did not open the file"
-sleep 1
-import -window root -crop 1280x900+0+90 +repage "$work/after.png"
+settled_shot "$work/after.png" 10 || fail "the fern did not settle after opening the file"
 differing=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "the saved fern opens as another picture ($differing pixels differ)"
 menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
@@ -40,7 +38,6 @@ wait_exit
 
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not reappear"
-sleep 1
 menu_until "shown '^fougere-e2e.ifs - vandrel\$'" "$window" alt+f 1 ||
     fail "the recent-file list did not offer the saved file after a restart"
 

@@ -13,51 +13,53 @@ source "$(dirname "$0")/xsession.sh"
 
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
-sleep 1.5
-read -r start_count start_box < <(green)
+green_until '[ "$count" -gt 20000 ]' 10 ||
+    fail "the fern is not painted at start ($count green pixels)"
+start_count=$count
+start_box=$box
 echo "start: $start_count green pixels in $start_box"
-[ "$start_count" -gt 20000 ] || fail "the fern is not painted at start ($start_count green pixels)"
 
 # Affichage is the third menu; its items are the two bar toggles, then "Paramètres".
 menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
     fail "Affichage, Paramètres did not open the dialog"
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
-sleep 1
+wait_active "$dialog" || fail "the dialog did not take the keyboard"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "dialog: ${WIDTH}x${HEIGHT}+${X}+${Y}"
 first_place="${WIDTH}x${HEIGHT}+${X}+${Y}"
-read -r open_count open_box < <(green)
+green_settled || fail "the picture did not settle with the dialog open"
+open_count=$count
+open_box=$box
 
-# A wheel step and a drag over the view, away from the dialog, change nothing.
+# A wheel step and a drag over the view, away from the dialog, change nothing. The slider
+# moved next, with the keyboard, is the sign that they have been dealt with.
 px=100
 py=200
 [ "$px" -lt "$X" ] || [ "$py" -lt "$Y" ] || fail "the dialog covers the test point"
 xdotool mousemove "$px" "$py" click 4
-sleep 0.3
-xdotool mousemove "$px" "$py" mousedown 1
-sleep 0.2
-xdotool mousemove $((px + 40)) $((py + 30))
-sleep 0.2
-xdotool mouseup 1
-sleep 1
-read -r count box < <(green)
-[ "$count $box" = "$open_count $open_box" ] ||
-    fail "the main window took input while the dialog ran: $open_count $open_box -> $count $box"
+xdotool mousemove "$px" "$py" mousedown 1 mousemove $((px + 20)) $((py + 15)) \
+    mousemove $((px + 40)) $((py + 30)) mouseup 1
 
 # The dialog opens on OK; Cancel, then slider 1002, follow in tab order. End puts it at 100,
 # which raises A4[0][0] by 0.1 and widens the fern.
 xdotool key Tab Tab End
-sleep 1
-read -r moved_count moved_box < <(green)
-echo "slider at 100: $moved_count green pixels in $moved_box"
-awk -v a="$(box_field "$open_box" 1)" -v b="$(box_field "$moved_box" 1)" \
-    'BEGIN { exit !(b > 1.3 * a) }' ||
-    fail "moving the slider did not reshape the fern (width $open_box -> $moved_box)"
+green_until '[ "$(box_field "$box" 1)" -gt $(($(box_field "$open_box" 1) * 13 / 10)) ]' ||
+    fail "moving the slider did not reshape the fern (width $open_box -> $box)"
+moved_box=$box
+echo "slider at 100: $count green pixels in $moved_box"
+# Neither panned (the fern's foot stays where it was) nor zoomed (its height stays).
+foot() { echo $(($(box_field "$1" 4) + $(box_field "$1" 2))); }
+[ "$(foot "$moved_box")" -eq "$(foot "$open_box")" ] ||
+    fail "the main window took a drag while the dialog ran: $open_box -> $moved_box"
+awk -v a="$(box_field "$open_box" 2)" -v b="$(box_field "$moved_box" 2)" \
+    'BEGIN { r = b / a; exit !(r > 0.97 && r < 1.03) }' ||
+    fail "the main window took the wheel while the dialog ran: $open_box -> $moved_box"
 
 xdotool key Escape
 wait_gone '^Dialog$' || fail "Escape did not close the dialog"
-sleep 1
-read -r closed_count closed_box < <(green)
+green_settled || fail "the picture did not settle once the dialog closed"
+closed_count=$count
+closed_box=$box
 echo "closed: $closed_count green pixels in $closed_box"
 # Outside where the dialog stood nothing erased the start figure: the new one lies over it.
 # Where the dialog stood, the uncovering left the new figure alone.
@@ -67,11 +69,9 @@ echo "closed: $closed_count green pixels in $closed_box"
 # The main window takes the wheel again; a step out shrinks the fern and its repaint erases,
 # leaving the smaller new figure alone.
 xdotool mousemove "$px" "$py" click 5
-sleep 1
-read -r count box < <(green)
-echo "after wheel: $count green pixels in $box"
-[ "$count" -lt "$closed_count" ] && [ "$box" != "$closed_box" ] ||
+green_until '[ "$count" -lt "$closed_count" ] && [ "$box" != "$closed_box" ]' ||
     fail "the main window did not take the wheel after the dialog closed"
+echo "after wheel: $count green pixels in $box"
 
 # Opened again, the dialog stands where it stood the first time: in the middle of the main
 # window.

@@ -62,8 +62,12 @@ odd="$work/caf"$'\xe9'".ifs"
 touch "$odd"
 start_vandrel "$odd"
 window=$(wait_window '^caf.*\.ifs - vandrel$') || fail "a non-UTF-8 file name did not open"
-sleep 1
-xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || fail "the first run is not maximised"
+maximised() { xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }
+for _ in $(seq 50); do
+    maximised && break
+    sleep 0.1
+done
+maximised || fail "the first run is not maximised"
 
 # A double click on the title bar un-maximises (openbox).
 xdotool mousemove 640 8 click --repeat 2 --delay 80 1
@@ -83,7 +87,12 @@ grep -q 'caf\\xe9\.ifs' "$XDG_CONFIG_HOME/Local AppWizard-Generated Applications
 
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not reappear"
-sleep 1
+# Mapped at its size at once, or maximised by the window manager a moment later: the window is
+# read once the manager has placed it (it names the frame's extents then).
+for _ in $(seq 50); do
+    xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' && break
+    sleep 0.1
+done
 xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED && fail "the window came back maximised"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 600 ] || fail "the window came back at ${WIDTH}x${HEIGHT}"

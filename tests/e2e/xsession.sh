@@ -15,7 +15,13 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 1
+# The window manager is up once it names its own window on the root window.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "the window manager did not start"
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -106,6 +112,49 @@ green() {
     import -window root "$work/shot.png"
     convert "$work/shot.png" -crop 1280x900+0+90 +repage -fill black +opaque '#00FF00' \
         -fill white -opaque '#00FF00' -format '%[fx:round(mean*w*h)] %@\n' info:
+}
+
+# wait_active WINDOW: waits until WINDOW has the keyboard's focus, for at most 5 seconds.
+wait_active() {
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# green_until CHECK [SECONDS]: takes screenshots, reading their green pixels into $count and
+# $box, until CHECK (a command line that may use them) holds; false after SECONDS (5).
+green_until() {
+    local deadline=$((SECONDS + ${2:-5}))
+    until read -r count box < <(green) && eval "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# green_settled [SECONDS]: green_until two screenshots in a row give the same $count and $box.
+green_settled() {
+    local previous=
+    green_until '[ "$count $box" = "$previous" ] || { previous="$count $box"; false; }' "${1:-5}"
+}
+
+# settled_shot FILE [SECONDS]: the screen below the toolbar into FILE once the fern is painted
+# and two screenshots in a row agree; false after SECONDS (5).
+settled_shot() {
+    local deadline=$((SECONDS + ${2:-5}))
+    import -window root -crop 1280x900+0+90 +repage "$1"
+    while :; do
+        import -window root -crop 1280x900+0+90 +repage "$work/settling.png"
+        if [ "$(compare -metric AE "$1" "$work/settling.png" null: 2>&1)" = 0 ] &&
+            [ "$(convert "$1" -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
+                -format '%[fx:round(mean*w*h)]' info:)" -gt 20000 ]; then
+            return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        cp "$work/settling.png" "$1"
+        sleep 0.1
+    done
 }
 
 # quit_without_saving WINDOW: Fichier, Quitter on a changed fern, answered "Non" when the
