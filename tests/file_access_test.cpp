@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -70,6 +71,15 @@ TEST(FileNamesTest, AbsoluteNamesKeepUndecodedBytesAndAnyLength) {
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // Qt cannot remove names it cannot decode: the folder is emptied through the bytes.
+    void TearDown() override {
+        ::nftw(
+            QFile::encodeName(dir.path()).constData(),
+            [](const char* path, const struct stat*, int, FTW* at) {
+                return at->level > 0 ? ::remove(path) : 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
 
     QString Make(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(name);
