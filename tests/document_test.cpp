@@ -700,11 +700,17 @@ TEST_F(DocumentTest, FailuresAreReportedAndChangeNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = dir.filePath("null.ifs");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString loop = dir.filePath("loop.ifs");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString locked = MakeFile("locked.ifs");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
     struct Case {
         int command;
         QString path;
     };
     const Case cases[] = {
+        {Ids::ID_FILE_SAVE_AS, locked},
+        {Ids::ID_FILE_SAVE_AS, loop},
         {Ids::ID_FILE_SAVE_AS, dir.filePath("folder.ifs")},
         {Ids::ID_FILE_SAVE_AS, dir.filePath("missing/fern")},
         {Ids::ID_FILE_SAVE_AS, pipe},
@@ -727,6 +733,34 @@ TEST_F(DocumentTest, FailuresAreReportedAndChangeNothing) {
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
     EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+    QFile kept(locked);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "une fougère");
+}
+
+TEST_F(DocumentTest, SavingOverAProtectedFileSaysWhatToDo) {
+    const QString current = dir.filePath("current.ifs");
+    answer = current;
+    Command(Ids::ID_FILE_SAVE_AS);
+    ASSERT_TRUE(messages.empty());
+    ASSERT_EQ(::chmod(QFile::encodeName(current).constData(), 0444), 0);
+    Command(Ids::ID_FILE_SAVE);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        QStringLiteral("Impossible d'enregistrer le document %1 :\n"
+                       "le fichier est protégé en écriture (pour le remplacer, autorisez-en "
+                       "l'écriture).\nAucun fichier n'a été modifié ; choisissez un autre nom "
+                       "ou un autre dossier avec « Enregistrer sous ».")
+            .arg(current));
+    const QString other = dir.filePath("other.ifs");
+    answer = other;
+    Command(Ids::ID_FILE_SAVE_AS);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(app->Document()->PathName(), other);
+    EXPECT_TRUE(QFileInfo(other).isFile());
 }
 
 TEST_F(DocumentTest, ARecentEntryThatBecameANamedPipeIsRefusedAndDropped) {
