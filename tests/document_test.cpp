@@ -43,6 +43,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FileDialogs.h"
@@ -79,6 +80,7 @@ protected:
     }
 
     void TearDown() override {
+        EmptyFolder(dir.path());
         SetMessageHandler({});
         SetFileDialogHandler({});
         QSettings().clear();

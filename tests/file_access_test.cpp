@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "EmptyFolder.h"
 #include "FileAccess.h"
 #include "FileNames.h"
 
@@ -74,15 +74,7 @@ TEST(FileNamesTest, AbsoluteNamesKeepUndecodedBytesAndAnyLength) {
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    // Qt cannot remove names it cannot decode: the folder is emptied through the bytes.
-    void TearDown() override {
-        ::nftw(
-            QFile::encodeName(dir.path()).constData(),
-            [](const char* path, const struct stat*, int, FTW* at) {
-                return at->level > 0 ? ::remove(path) : 0;
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
+    void TearDown() override { EmptyFolder(dir.path()); }
 
     QString Make(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(name);
