@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -499,6 +501,95 @@ TEST_F(DocumentTest, RecentListIsWrittenAtEachChange) {
     Command(Ids::ID_FILE_MRU_FILE1);
     stored.ReadList();
     EXPECT_EQ(stored.Files(), QStringList{kept});
+}
+
+// The recent-file list of another instance of the program, in a process of its own: it keeps
+// its own copy of the settings in memory, as a second vandrel does.
+class OtherInstance {
+public:
+    OtherInstance() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(RECENT_LIST_INSTANCE),
+                       {QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                        QString::number(CVandrelApp::MAX_RECENT_FILES)});
+        files = Answer();
+    }
+    ~OtherInstance() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    OtherInstance(const OtherInstance&) = delete;
+    OtherInstance& operator=(const OtherInstance&) = delete;
+
+    void Add(const QString& path) { Send("add " + EncodeFileName(path)); }
+    void Remove(int index) { Send("remove " + QByteArray::number(index)); }
+
+    QStringList files;  // the list it holds
+
+private:
+    void Send(const QByteArray& command) {
+        process_.write(command + '\n');
+        files = Answer();
+    }
+
+    QStringList Answer() {
+        QStringList answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().chopped(1);
+                if (line == "end") {
+                    return answer;
+                }
+                answer.append(DecodeFileName(line));
+            }
+            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) {
+                break;
+            }
+        }
+        ADD_FAILURE() << "the other instance did not answer";
+        return answer;
+    }
+
+    QProcess process_;
+};
+
+// Two instances at once each change the list as it is stored at that moment, so neither
+// drops the other's entries, and each shows the merged list; the end of an instance does
+// not write its own list back over the other's.
+TEST_F(DocumentTest, TwoInstancesKeepEachOthersRecentFiles) {
+    OtherInstance other;
+    EXPECT_TRUE(other.files.isEmpty());
+    const QString b = MakeFile("b.ifs");
+    const QString c = dir.filePath("c.ifs");
+    const QString d = MakeFile("d.ifs");
+    const QString odd = DecodeFileName(QFile::encodeName(dir.path()) + "/caf\xe9.ifs");
+
+    Open(b);
+    other.Add(c);
+    EXPECT_EQ(other.files, (QStringList{c, b}));
+    Open(d);
+    EXPECT_EQ(Recent(), (QStringList{d, c, b}));
+    EXPECT_EQ(frame->Action(Ids::ID_FILE_MRU_FILE1 + 1)->text(), QStringLiteral("&2 ") + c);
+
+    // The other drops b (a file that no longer opens there), which this one has not seen.
+    other.Remove(1);
+    EXPECT_EQ(other.files, (QStringList{d, c}));
+    other.Add(odd);
+    Restart();
+    EXPECT_EQ(Recent(), (QStringList{odd, d, c}));
+
+    // At most four, the newest first, whichever instance added them.
+    Open(b);
+    other.Add(c);
+    Open(d);
+    EXPECT_EQ(Recent(), (QStringList{d, c, b, odd}));
+    other.Add(dir.filePath("e.ifs"));
+    EXPECT_EQ(other.files, (QStringList{dir.filePath("e.ifs"), d, c, b}));
 }
 
 // Names that are not valid UTF-8 are opened, remembered and reopened under their own bytes;
