@@ -514,12 +514,16 @@ public:
                         QString::number(CVandrelApp::MAX_RECENT_FILES)});
         files = Answer();
     }
+    // It ends at the end of its input, and well: a sanitizer's report fails the test.
     ~OtherInstance() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(20000)) {
+            ADD_FAILURE() << "the other instance did not end";
             process_.kill();
             process_.waitForFinished();
         }
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
     }
     OtherInstance(const OtherInstance&) = delete;
     OtherInstance& operator=(const OtherInstance&) = delete;
@@ -562,6 +566,11 @@ private:
 // drops the other's entries, and each shows the merged list; the end of an instance does
 // not write its own list back over the other's.
 TEST_F(DocumentTest, TwoInstancesKeepEachOthersRecentFiles) {
+#ifdef __SANITIZE_THREAD__
+    // The window's paint leaves Qt's pooled image threads alive, and a process with threads
+    // cannot start another under ThreadSanitizer; the other builds run it.
+    GTEST_SKIP() << "starts a process after a window was shown (ThreadSanitizer)";
+#endif
     OtherInstance other;
     EXPECT_TRUE(other.files.isEmpty());
     const QString b = MakeFile("b.ifs");
