@@ -260,9 +260,9 @@ bool WriteFileWhole(const QString& path, const QByteArray& content, QString* rea
         if (!modeReason.isEmpty()) {
             return Fail(reason, modeReason);
         }
-        // Renaming over a file needs only the folder's permission; a file its owner made
-        // read-only is nevertheless kept. The superuser may write anything, so for it a file
-        // with no write permission for anyone counts as protected.
+        // Renaming over a file needs only the folder's permission, yet a file the user may not
+        // write is left as it is. The superuser may write any file: for it, a file with no
+        // write permission for anyone counts as protected.
         if ((existing.st_mode & 0222) == 0 ||
             (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)) {
             return Fail(reason, QStringLiteral("le fichier est protégé en écriture (pour le "
