@@ -205,7 +205,6 @@ int CVandrelApp::ExitInstance() {
     if (frame_) {
         WriteWindowPlacement(*frame_);
     }
-    recentFiles_.WriteList();
     return exitStatus_;
 }
 

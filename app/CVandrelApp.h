@@ -28,8 +28,8 @@ public:
     // when the program should end without running the event loop; the exit status is then
     // ExitStatus().
     bool InitInstance(const CCommandLineInfo& info = {});
-    // Writes the main window's placement and the recent-file list back; returns the exit
-    // status.
+    // Writes the main window's placement back (the recent-file list is written at each change,
+    // and not again here over what another instance wrote since); returns the exit status.
     int ExitInstance();
     int ExitStatus() const { return exitStatus_; }
 

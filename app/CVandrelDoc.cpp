@@ -97,7 +97,7 @@ bool CVandrelDoc::OnSaveDocument(const QString& path) {
                         &reason)) {
         ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\n%2.\n"
                                             "Aucun fichier n'a été modifié ; choisissez un autre "
-                                            "nom ou un autre dossier.")
+                                            "nom ou un autre dossier avec « Enregistrer sous ».")
                                  .arg(path, reason));
         return false;
     }

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "FileNames.h"
 
@@ -30,7 +30,7 @@ constexpr ErrorText ERROR_TEXTS[] = {
     {EDQUOT, "votre quota d'espace disque est atteint"},
     {EFBIG, "le fichier dépasse la taille permise"},
     {ENAMETOOLONG, "le nom est trop long"},
-    {ELOOP, "trop de liens symboliques à suivre"},
+    {ELOOP, "les liens symboliques forment une boucle ou une chaîne trop longue"},
     {EIO, "erreur d'entrée-sortie sur le disque"},
     {EMFILE, "trop de fichiers sont ouverts"},
     {ENFILE, "trop de fichiers sont ouverts"},
@@ -101,6 +101,44 @@ mode_t CreationMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// As many links in a row as the system itself follows before it gives up with ELOOP.
+constexpr int MAX_LINKS = 40;
+
+// Reads what a symbolic link holds; returns 0, or the error.
+int ReadLink(const QByteArray& link, QByteArray* target) {
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    const ssize_t size =
+        ::readlink(link.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
+    if (size < 0) {
+        return errno;
+    }
+    if (size == buffer.size()) {
+        return ENAMETOOLONG;
+    }
+    buffer.truncate(size);
+    *target = std::move(buffer);
+    return 0;
+}
+
+// Gives the new file the owner and group of the one it replaces, as far as the process may:
+// the superuser keeps both, a user keeps a group of theirs. The owner that cannot be kept
+// becomes the user who saves; a group that cannot be kept loses its permissions rather than
+// handing them to the user's own group.
+void KeepOwner(int fd, const struct stat& replaced, mode_t* mode) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 ||
+        (made.st_uid == replaced.st_uid && made.st_gid == replaced.st_gid)) {
+        return;
+    }
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
+        return;
+    }
+    if (made.st_gid != replaced.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        *mode &= ~static_cast<mode_t>(070);
+    }
 }
 
 bool WriteAll(int fd, const QByteArray& content) {
@@ -193,21 +231,42 @@ bool WriteFileWhole(const QString& path, const QByteArray& content, QString* rea
     if (target.isEmpty()) {
         return Fail(reason, FileErrorReason(ENOENT));
     }
-    struct stat link {};
-    if (::lstat(target.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        // The file the link leads to is replaced, not the link itself.
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (resolved != nullptr) {
-            target = QByteArray(resolved);
-            std::free(resolved);
-        }
-    }
+    // The links are followed by hand down to the file they lead to, which may not exist yet:
+    // that file is replaced or created, beside itself, and every link stays a link.
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    bool exists = false;
+    for (int links = 0;; ++links) {
+        if (::lstat(target.constData(), &existing) != 0) {
+            if (errno != ENOENT) {
+                return Fail(reason, FileErrorReason(errno));
+            }
+            break;
+        }
+        if (!S_ISLNK(existing.st_mode)) {
+            exists = true;
+            break;
+        }
+        if (links == MAX_LINKS) {
+            return Fail(reason, FileErrorReason(ELOOP));
+        }
+        QByteArray next;
+        if (const int error = ReadLink(target, &next); error != 0) {
+            return Fail(reason, FileErrorReason(error));
+        }
+        target = next.startsWith('/') ? next : target.left(target.lastIndexOf('/') + 1) + next;
+    }
     if (exists) {
         const QString modeReason = ModeReason(existing.st_mode);
         if (!modeReason.isEmpty()) {
             return Fail(reason, modeReason);
+        }
+        // Renaming over a file needs only the folder's permission, yet a file the user may not
+        // write is left as it is. The superuser may write any file: for it, a file with no
+        // write permission for anyone counts as protected.
+        if ((existing.st_mode & 0222) == 0 ||
+            (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)) {
+            return Fail(reason, QStringLiteral("le fichier est protégé en écriture (pour le "
+                                               "remplacer, autorisez-en l'écriture)"));
         }
     }
 
@@ -227,9 +286,13 @@ bool WriteFileWhole(const QString& path, const QByteArray& content, QString* rea
         }
         return Fail(reason, FileErrorReason(error));
     }
+    mode_t mode = exists ? (existing.st_mode & 07777) : CreationMode();
+    if (exists) {
+        KeepOwner(file.Get(), existing, &mode);
+    }
     int error = 0;
-    if (::fchmod(file.Get(), exists ? (existing.st_mode & 07777) : CreationMode()) != 0 ||
-        !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0) {
+    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content) ||
+        ::fsync(file.Get()) != 0) {
         error = errno;
     }
     if (error == 0) {

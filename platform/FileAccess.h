@@ -26,7 +26,9 @@ bool ReadRegularFile(const QString& path, QByteArray* content, QString* reason);
 
 // Writes content to the file whole or not at all: into a new file in the same folder, flushed
 // to the disk and then renamed over the target, which a failure leaves untouched. A target
-// that exists and is not a regular file (folder, named pipe, device) is refused as it is; a
-// link is followed and its target replaced. A new file gets the usual permissions, a
-// replaced one keeps its own.
+// that exists and is not a regular file (folder, named pipe, device) is refused as it is, and
+// so is a file without write permission. Links are followed, through a chain and to a file
+// still to be created, and stay links: the file they lead to is written in its own folder. A
+// new file gets the usual permissions; a replaced one keeps its own, and its owner and group
+// as far as the process may give them.
 bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason);

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -45,6 +47,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FileDialogs.h"
@@ -84,6 +87,7 @@ protected:
     }
 
     void TearDown() override {
+        EmptyFolder(dir.path());
         SetMessageHandler({});
         SetFileDialogHandler({});
         QSettings().clear();
@@ -536,6 +540,104 @@ TEST_F(DocumentTest, RecentListIsWrittenAtEachChange) {
     EXPECT_EQ(stored.Files(), QStringList{kept});
 }
 
+// The recent-file list of another instance of the program, in a process of its own: it keeps
+// its own copy of the settings in memory, as a second vandrel does.
+class OtherInstance {
+public:
+    OtherInstance() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(RECENT_LIST_INSTANCE),
+                       {QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                        QString::number(CVandrelApp::MAX_RECENT_FILES)});
+        files = Answer();
+    }
+    // It ends at the end of its input, and well: a sanitizer's report fails the test.
+    ~OtherInstance() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(20000)) {
+            ADD_FAILURE() << "the other instance did not end";
+            process_.kill();
+            process_.waitForFinished();
+        }
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
+    }
+    OtherInstance(const OtherInstance&) = delete;
+    OtherInstance& operator=(const OtherInstance&) = delete;
+
+    void Add(const QString& path) { Send("add " + EncodeFileName(path)); }
+    void Remove(int index) { Send("remove " + QByteArray::number(index)); }
+
+    QStringList files;  // the list it holds
+
+private:
+    void Send(const QByteArray& command) {
+        process_.write(command + '\n');
+        files = Answer();
+    }
+
+    QStringList Answer() {
+        QStringList answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().chopped(1);
+                if (line == "end") {
+                    return answer;
+                }
+                answer.append(DecodeFileName(line));
+            }
+            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) {
+                break;
+            }
+        }
+        ADD_FAILURE() << "the other instance did not answer";
+        return answer;
+    }
+
+    QProcess process_;
+};
+
+// Two instances at once each change the list as it is stored at that moment, so neither
+// drops the other's entries, and each shows the merged list; the end of an instance does
+// not write its own list back over the other's.
+TEST_F(DocumentTest, TwoInstancesKeepEachOthersRecentFiles) {
+#ifdef __SANITIZE_THREAD__
+    // The window's paint leaves Qt's pooled image threads alive, and a process with threads
+    // cannot start another under ThreadSanitizer; the other builds run it.
+    GTEST_SKIP() << "starts a process after a window was shown (ThreadSanitizer)";
+#endif
+    OtherInstance other;
+    EXPECT_TRUE(other.files.isEmpty());
+    const QString b = MakeFile("b.ifs");
+    const QString c = dir.filePath("c.ifs");
+    const QString d = MakeFile("d.ifs");
+    const QString odd = DecodeFileName(QFile::encodeName(dir.path()) + "/caf\xe9.ifs");
+
+    Open(b);
+    other.Add(c);
+    EXPECT_EQ(other.files, (QStringList{c, b}));
+    Open(d);
+    EXPECT_EQ(Recent(), (QStringList{d, c, b}));
+    EXPECT_EQ(frame->Action(Ids::ID_FILE_MRU_FILE1 + 1)->text(), QStringLiteral("&2 ") + c);
+
+    // The other drops b (a file that no longer opens there), which this one has not seen.
+    other.Remove(1);
+    EXPECT_EQ(other.files, (QStringList{d, c}));
+    other.Add(odd);
+    Restart();
+    EXPECT_EQ(Recent(), (QStringList{odd, d, c}));
+
+    // At most four, the newest first, whichever instance added them.
+    Open(b);
+    other.Add(c);
+    Open(d);
+    EXPECT_EQ(Recent(), (QStringList{d, c, b, odd}));
+    other.Add(dir.filePath("e.ifs"));
+    EXPECT_EQ(other.files, (QStringList{dir.filePath("e.ifs"), d, c, b}));
+}
+
 // Names that are not valid UTF-8 are opened, remembered and reopened under their own bytes;
 // paths are stored absolute however long, and one past the system's limit is dropped on
 // reading.
@@ -822,11 +924,17 @@ TEST_F(DocumentTest, FailuresAreReportedAndChangeNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = dir.filePath("null.ifs");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString loop = dir.filePath("loop.ifs");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString locked = MakeFile("locked.ifs");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
     struct Case {
         int command;
         QString path;
     };
     const Case cases[] = {
+        {Ids::ID_FILE_SAVE_AS, locked},
+        {Ids::ID_FILE_SAVE_AS, loop},
         {Ids::ID_FILE_SAVE_AS, dir.filePath("folder.ifs")},
         {Ids::ID_FILE_SAVE_AS, dir.filePath("missing/fern")},
         {Ids::ID_FILE_SAVE_AS, pipe},
@@ -849,6 +957,34 @@ TEST_F(DocumentTest, FailuresAreReportedAndChangeNothing) {
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
     EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+    QFile kept(locked);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "une fougère");
+}
+
+TEST_F(DocumentTest, SavingOverAProtectedFileSaysWhatToDo) {
+    const QString current = dir.filePath("current.ifs");
+    answer = current;
+    Command(Ids::ID_FILE_SAVE_AS);
+    ASSERT_TRUE(messages.empty());
+    ASSERT_EQ(::chmod(QFile::encodeName(current).constData(), 0444), 0);
+    Command(Ids::ID_FILE_SAVE);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        QStringLiteral("Impossible d'enregistrer le document %1 :\n"
+                       "le fichier est protégé en écriture (pour le remplacer, autorisez-en "
+                       "l'écriture).\nAucun fichier n'a été modifié ; choisissez un autre nom "
+                       "ou un autre dossier avec « Enregistrer sous ».")
+            .arg(current));
+    const QString other = dir.filePath("other.ifs");
+    answer = other;
+    Command(Ids::ID_FILE_SAVE_AS);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(app->Document()->PathName(), other);
+    EXPECT_TRUE(QFileInfo(other).isFile());
 }
 
 TEST_F(DocumentTest, ARecentEntryThatBecameANamedPipeIsRefusedAndDropped) {

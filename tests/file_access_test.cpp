@@ -12,8 +12,12 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
 #include <string_view>
 
+#include "EmptyFolder.h"
 #include "FileAccess.h"
 #include "FileNames.h"
 
@@ -70,6 +74,7 @@ TEST(FileNamesTest, AbsoluteNamesKeepUndecodedBytesAndAnyLength) {
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { EmptyFolder(dir.path()); }
 
     QString Make(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(name);
@@ -115,6 +120,60 @@ protected:
         std::strncpy(address.sun_path, path.toUtf8().constData(), sizeof address.sun_path - 1);
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
+        return path;
+    }
+
+    // What lies under the folder, through its subfolders, as lstat and readlink see it.
+    struct Entry {
+        char kind;  // 'f'ile, 'd'irectory, 'l'ink, 'o'ther
+        unsigned mode;
+        unsigned uid;
+        unsigned gid;
+        QByteArray data;  // a file's content, a link's target
+        bool operator==(const Entry&) const = default;
+        friend void PrintTo(const Entry& e, std::ostream* out) {
+            *out << e.kind << ' ' << std::oct << e.mode << std::dec << ' ' << e.uid << ':' << e.gid
+                 << " \"" << e.data.toStdString() << '"';
+        }
+    };
+    using Snapshot = std::map<std::string, Entry>;
+
+    Snapshot Take(const QByteArray& folder = {}) const {
+        Snapshot entries;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        DIR* opened = ::opendir((root + folder).constData());
+        while (const dirent* entry = ::readdir(opened)) {
+            const QByteArray name = folder + entry->d_name;
+            if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0) {
+                continue;
+            }
+            struct stat info {};
+            ::lstat((root + name).constData(), &info);
+            Entry e{'o', info.st_mode & 07777u, info.st_uid, info.st_gid, {}};
+            if (S_ISREG(info.st_mode)) {
+                e.kind = 'f';
+                QFile file(QFile::decodeName(root + name));
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                e.data = file.readAll();
+            } else if (S_ISLNK(info.st_mode)) {
+                e.kind = 'l';
+                e.mode = 0;
+                char target[PATH_MAX];
+                const ssize_t size = ::readlink((root + name).constData(), target, sizeof target);
+                e.data = QByteArray(target, size);
+            } else if (S_ISDIR(info.st_mode)) {
+                e.kind = 'd';
+                entries.merge(Take(name + '/'));
+            }
+            entries.emplace(name.toStdString(), e);
+        }
+        ::closedir(opened);
+        return entries;
+    }
+
+    QString Link(const QString& name, const QByteArray& target) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
         return path;
     }
 
@@ -236,6 +295,86 @@ TEST_F(FileAccessTest, AFailedWriteChangesNothing) {
     EXPECT_EQ(reason, QStringLiteral("le fichier dépasse la taille permise"));
     EXPECT_EQ(Content(target), "old picture");
     EXPECT_EQ(Entries(), (QStringList{"fern.png", "folder", "pipe", "plain"}));
+}
+
+// A save goes through links to the file they lead to, which it replaces or creates in that
+// file's own folder; the links stay as they were. A loop, a missing folder or a file without
+// write permission is refused, and then nothing under the folder changes.
+TEST_F(FileAccessTest, WritingFollowsLinksAndLeavesAProtectedFileAlone) {
+    const QString fern = Make(QStringLiteral("fern.ifs"), "old fern");
+    ASSERT_EQ(::chmod(QFile::encodeName(fern).constData(), 0640), 0);
+    const QString locked = Make(QStringLiteral("locked.ifs"), "locked fern");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Link(QStringLiteral("to-fern"), "fern.ifs");
+    Link(QStringLiteral("chain"), "to-fern");
+    Link(QStringLiteral("sub/up"), "../chain");
+    Link(QStringLiteral("dangling"), "sub/made.ifs");
+    Link(QStringLiteral("absolute"), QFile::encodeName(dir.path()) + "/sub/absolute.ifs");
+    Link(QStringLiteral("loop-a"), "loop-b");
+    Link(QStringLiteral("loop-b"), "loop-a");
+    Link(QStringLiteral("nowhere"), "missing/lost.ifs");
+    Link(QStringLiteral("to-locked"), "locked.ifs");
+
+    const QString loop =
+        QStringLiteral("les liens symboliques forment une boucle ou une chaîne trop longue");
+    const QString protectedFile = QStringLiteral(
+        "le fichier est protégé en écriture (pour le remplacer, autorisez-en l'écriture)");
+    struct Case {
+        const char* path;     // saved to
+        const char* written;  // the file that receives the content, none when refused
+        QString reason;
+    };
+    const Case cases[] = {
+        {"to-fern", "fern.ifs", {}},
+        {"chain", "fern.ifs", {}},
+        {"sub/up", "fern.ifs", {}},
+        {"dangling", "sub/made.ifs", {}},
+        {"absolute", "sub/absolute.ifs", {}},
+        {"loop-a", nullptr, loop},
+        {"nowhere", nullptr, QStringLiteral("le dossier n'existe pas")},
+        {"locked.ifs", nullptr, protectedFile},
+        {"to-locked", nullptr, protectedFile},
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Snapshot before = Take();
+        const QByteArray content = QByteArray("saved through ") + c.path;
+        QString reason;
+        EXPECT_EQ(WriteFileWhole(dir.filePath(QString::fromUtf8(c.path)), content, &reason),
+                  c.reason.isEmpty());
+        EXPECT_EQ(reason, c.reason);
+        Snapshot expected = before;
+        if (c.written != nullptr) {
+            const auto old = before.find(c.written);
+            expected[c.written] =
+                old != before.end()
+                    ? Entry{'f', old->second.mode, old->second.uid, old->second.gid, content}
+                    : Entry{'f', 0666u & ~mask, ::geteuid(), ::getegid(), content};
+        }
+        EXPECT_EQ(Take(), expected);
+    }
+}
+
+// The superuser saves a file of another user's: the file stays theirs, with its group.
+TEST_F(FileAccessTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    }
+    const QString theirs = Make(QStringLiteral("theirs.ifs"), "their fern");
+    const QByteArray name = QFile::encodeName(theirs);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    Link(QStringLiteral("link"), "theirs.ifs");
+    for (const QString& path : {theirs, dir.filePath(QStringLiteral("link"))}) {
+        QString reason;
+        ASSERT_TRUE(WriteFileWhole(path, "saved by root", &reason)) << reason.toStdString();
+        const Snapshot after = Take();
+        EXPECT_EQ(after.at("theirs.ifs"), (Entry{'f', 0640, 65534, 65534, "saved by root"}));
+        EXPECT_EQ(after.at("link").kind, 'l');
+    }
 }
 
 TEST(FileErrorReasonTest, SpeaksFrenchForTheCommonErrors) {
