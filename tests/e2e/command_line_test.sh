@@ -41,7 +41,7 @@ while IFS='|' read -r name reason; do
     grep -q "^vandrel : impossible d'ouvrir le document .* : $reason" "$work/err" ||
         fail "--render of $name said: $(cat "$work/err")"
 done <<CASES
-$work/loop|trop de liens symboliques
+$work/loop|les liens symboliques forment une boucle
 $long|le nom est trop long
 CASES
 

@@ -28,7 +28,7 @@ wait_status 1
 ln -s loop "$work/loop"
 start_vandrel "$work/loop"
 wait_status 1
-grep -q "vandrel : impossible d'ouvrir le document .*loop : trop de liens symboliques" \
+grep -q "vandrel : impossible d'ouvrir le document .*loop : les liens symboliques forment une boucle" \
     "$work/vandrel.log" || fail "a loop of links as the document was not told apart"
 
 # A SIGTERM while start-up waits for a JACK server that stopped answering ends the program

@@ -95,6 +95,5 @@ inline constexpr FaultyIfs FAULTY_IFS[] = {
      "}\n",
      3, "« { » manque"},
     {"a fault after lines ended by CR alone",
-     "fern {\r  0 0 0 .16 0 0 .01\r  .85 .04 -.04 .85 0 1.6\r}\r",
-     3, "6 nombres au lieu de 7"},
+     "fern {\r  0 0 0 .16 0 0 .01\r  .85 .04 -.04 .85 0 1.6\r}\r", 3, "6 nombres au lieu de 7"},
 };
