@@ -14,21 +14,16 @@ start_controller --cc 64 --timeout 90
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
 
-sleep 1.5
-read -r count0 box0 < <(green)
-echo "start: $count0 green pixels in $box0"
-[ "$count0" -gt 20000 ] || fail "the fern is not painted at start ($count0 green pixels)"
-cp "$work/shot.png" "$work/before.png"
+green_until '[ "$count" -gt 20000 ]' 10 || fail "the fern is not painted at start ($count green pixels)"
+count0=$count
+echo "start: $count0 green pixels in $box"
 
 touch "$work/send"
 wait_for_line "$work/sender.log" "sent 1" 20 || fail "the program did not connect to the controller"
 # The message crosses the JACK server and the event loop: look again for a while.
-for _ in $(seq 10); do
-    sleep 1
-    read -r count1 box1 < <(green)
-    [ "$count1" -lt $((count0 * 3 / 4)) ] && break
-done
-echo "after CC 64: $count1 green pixels in $box1"
+green_until '[ "$count" -lt $((count0 * 3 / 4)) ]' 10
+count1=$count
+echo "after CC 64: $count1 green pixels in $box"
 touch "$work/confirmed"
 wait "$controller" || fail "the test controller ended with status $?"
 

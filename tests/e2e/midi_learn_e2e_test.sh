@@ -19,7 +19,7 @@ start_controller --port "E2E Knob" --bytes b0.14.40 b0.14.7f --timeout 120
 
 start_vandrel
 window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not appear"
-sleep 1.5
+green_until '[ "$count" -gt 20000 ]' 10 || fail "the fern is not painted at start"
 
 # MIDI is the fourth menu; "Entrée" lists the ports first, and the knob's is the only one.
 menu_until connected "$window" alt+m e Return ||
@@ -28,25 +28,22 @@ menu_until connected "$window" alt+m e Return ||
 menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
     fail "Affichage, Paramètres did not open the dialog"
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
-sleep 1
-read -r open_count open_box < <(green)
-echo "dialog open: $open_count green pixels in $open_box"
+wait_active "$dialog" || fail "the dialog did not take the keyboard"
+green_settled || fail "the picture did not settle with the dialog open"
+open_box=$box
+echo "dialog open: $count green pixels in $open_box"
 
 # Slider 1002 follows OK and Cancel in tab order; its context menu comes with the Menu key.
+# The menu closes as "Associer" takes effect: from then on the knob is awaited.
 xdotool key --window "$dialog" Tab Tab Menu
-sleep 0.7
+until_true popup_open || fail "the slider's context menu did not open"
 xdotool key a
-sleep 0.5
+until_true '! popup_open' || fail "the slider's context menu did not close"
 touch "$work/send"
 wait_for_line "$work/sender.log" "sent 2" 20 || fail "the knob's turns did not go out"
-for _ in $(seq 10); do
-    sleep 1
-    read -r turned_count turned_box < <(green)
-    [ "$(box_field "$turned_box" 1)" -gt $(($(box_field "$open_box" 1) * 13 / 10)) ] && break
-done
-echo "knob at the top: $turned_count green pixels in $turned_box"
-[ "$(box_field "$turned_box" 1)" -gt $(($(box_field "$open_box" 1) * 13 / 10)) ] ||
-    fail "the bound knob did not widen the fern ($open_box -> $turned_box)"
+green_until '[ "$(box_field "$box" 1)" -gt $(($(box_field "$open_box" 1) * 13 / 10)) ]' 10 ||
+    fail "the bound knob did not widen the fern ($open_box -> $box)"
+echo "knob at the top: $count green pixels in $box"
 touch "$work/confirmed"
 wait "$controller" || fail "the test controller ended with status $?"
 

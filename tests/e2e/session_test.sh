@@ -38,18 +38,20 @@ if command -v jackd >/dev/null; then
     JACK_DEFAULT_SERVER=$frozen jackd -n "$frozen" --no-realtime -d dummy >"$work/jack.log" 2>&1 &
     jack=$!
     pids+=($jack)
-    for _ in $(seq 100); do
-        JACK_DEFAULT_SERVER=$frozen jack_lsp >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    until_true "JACK_DEFAULT_SERVER=$frozen jack_lsp >/dev/null 2>&1" 10 ||
+        fail "the JACK server did not start: $(cat "$work/jack.log")"
     kill -STOP "$jack"
     XDG_CONFIG_HOME=$work/frozen-config JACK_DEFAULT_SERVER=$frozen start_vandrel
     # The main thread sleeps in short steps only while it waits for the MIDI systems.
-    for _ in $(seq 100); do
-        grep -q nanosleep "/proc/$app/wchan" 2>/dev/null && break
+    waiting=
+    for _ in $(seq 500); do
+        if grep -q nanosleep "/proc/$app/wchan" 2>/dev/null; then
+            waiting=1
+            break
+        fi
         sleep 0.02
     done
-    grep -q nanosleep "/proc/$app/wchan" || fail "start-up did not wait for the stopped server"
+    [ -n "$waiting" ] || fail "start-up did not wait for the stopped server"
     kill -TERM "$app"
     wait_status 143
     kill -CONT "$jack"

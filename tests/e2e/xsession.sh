@@ -68,22 +68,22 @@ ended() {
 }
 
 # menu_until CHECK WINDOW MNEMONIC KEYS...: opens a menu of WINDOW by its mnemonic, types KEYS
-# and runs CHECK (a command line); menus open asynchronously, so a key may land before its menu
-# is there: up to three tries, closing whatever opened in between.
+# once the menu is shown and runs CHECK (a command line); a mnemonic can be lost while the
+# window takes the focus: up to three tries, closing whatever opened in between.
 menu_until() {
     local check=$1 window=$2 mnemonic=$3
     shift 3
     for _ in 1 2 3; do
         xdotool key --window "$window" "$mnemonic"
-        sleep 0.7
-        xdotool key "$@"
-        if eval "$check"; then
-            return 0
+        if until_true popup_open 2; then
+            xdotool key "$@"
+            if eval "$check"; then
+                return 0
+            fi
         fi
         xdotool key Escape
-        sleep 0.3
         xdotool key Escape
-        sleep 0.3
+        until_true '! popup_open' 2
     done
     return 1
 }
@@ -121,6 +121,25 @@ wait_active() {
         sleep 0.1
     done
     return 1
+}
+
+# popup_open: whether a menu of the program is shown. Menus are the program's only windows
+# that the window manager does not frame: they stay children of the root window.
+popup_open() {
+    local id
+    for id in $(xwininfo -root -children | grep '("vandrel" "vandrel")' | awk '{print $1}'); do
+        xwininfo -id "$id" | grep -q IsViewable && return 0
+    done
+    return 1
+}
+
+# until_true CHECK [SECONDS]: waits until CHECK (a command line) holds; false after SECONDS (5).
+until_true() {
+    local deadline=$((SECONDS + ${2:-5}))
+    until eval "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 # green_until CHECK [SECONDS]: takes screenshots, reading their green pixels into $count and
