@@ -17,6 +17,15 @@
 #include "MidiState.h"
 #include "PrivateJackServer.h"
 
+#ifdef __SANITIZE_THREAD__
+// The clients of a server that ended are never closed, so JACK's threads for them stay to the
+// end of the process, and the server and the controller are started again while they run.
+// ThreadSanitizer would otherwise end the test at the first thread made after that start.
+extern "C" const char* __tsan_default_options() {
+    return "die_after_fork=0";
+}
+#endif
+
 namespace {
 
 using State = MidiInputManager::State;
