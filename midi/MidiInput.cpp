@@ -186,6 +186,9 @@ void DropOnMainThread(std::shared_ptr<Sink>& sink) {
 struct Connection {
     std::shared_ptr<Sink> sink;
     std::unique_ptr<RtMidiIn> client;
+    std::shared_ptr<JackServerWatch> jackWatch;  // set for a JACK client
+
+    bool ServerEnded() const { return jackWatch && jackWatch->Ended(); }
 
     ~Connection() {
         {
@@ -207,9 +210,16 @@ bool StartInput(RtMidiIn& client, Sink* sink, const std::function<void(RtMidiIn&
     return !MidiCallFailed() && (isVirtual || client.isPortOpen());
 }
 
+// The connection of a JACK server that ended is kept whole, never touched again: its client
+// cannot be closed, and the sink stays for the callback that client holds.
 void CloseOnWorker(std::shared_ptr<Connection> connection) {
     if (connection) {
-        Worker::Get().Post([connection = std::move(connection)]() mutable { connection.reset(); });
+        Worker::Get().Post([connection = std::move(connection)]() mutable {
+            if (connection->jackWatch && connection->jackWatch->EndConfirmed()) {
+                KeepForever(std::move(connection));
+            }
+            connection.reset();
+        });
     }
 }
 
@@ -269,6 +279,7 @@ std::uint64_t MidiInputManager::MessagesReceived() {
 
 void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds limit) {
     earlyNotice_.clear();
+    reconnecting_ = false;
     CloseSession();
     choice_ = choice;
     pollTimer_->stop();
@@ -305,12 +316,16 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
                 result.productNames.push_back(entry.info.productName);
             }
             std::unique_ptr<RtMidiIn> client;
+            std::shared_ptr<JackServerWatch> jackWatch;
             std::function<void(RtMidiIn&)> open;
             if (choice.kind == MidiChoice::Kind::Virtual) {
                 // ALSA's sequencer where it runs, else JACK.
                 client = MakeMidiClient(MidiSystem::Alsa);
                 if (!client) {
-                    client = MakeMidiClient(MidiSystem::Jack);
+                    jackWatch = JackServerWatch::Open();
+                    if (jackWatch) {
+                        client = MakeMidiClient(MidiSystem::Jack);
+                    }
                 }
                 result.found = client != nullptr;
                 open = [](RtMidiIn& c) { c.openVirtualPort(VIRTUAL_PORT_NAME); };
@@ -324,6 +339,9 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
                     }
                     result.found = true;
                     result.port = entry.info;
+                    if (entry.info.system == MidiSystem::Jack) {
+                        jackWatch = list.jackWatch;
+                    }
                     const unsigned int number = entry.number;
                     open = [number](RtMidiIn& c) { c.openPort(number, INPUT_PORT_NAME); };
                     for (auto& owned : list.clients) {
@@ -339,7 +357,10 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
                 auto connection = std::make_shared<Connection>();
                 connection->sink = sink;
                 connection->client = std::move(client);
+                connection->jackWatch = std::move(jackWatch);
                 result.connection = std::move(connection);
+            } else if (client && jackWatch && jackWatch->Ended()) {
+                KeepForever(std::shared_ptr<RtMidiIn>(std::move(client)));
             }
             // The other clients close here, with the libraries quiet.
         }
@@ -402,6 +423,10 @@ void MidiInputManager::Apply(OpenResult result) {
         Notify(QStringLiteral("L'entrée MIDI %1 est introuvable : vandrel l'ouvrira dès "
                               "qu'elle sera branchée.")
                    .arg(ChoiceLabel()));
+    } else if (!result.found && reconnected) {
+        // It went again between the look that saw it back and the opening.
+        session_.reset();
+        SetState(State::Waiting);
     } else {
         ReportOpenError();
         session_.reset();
@@ -412,9 +437,43 @@ void MidiInputManager::Apply(OpenResult result) {
                        .arg(ChoiceLabel()));
         }
     }
-    // Only a port the user chose is looked for again; the default search happens once.
-    if (choice_.kind == MidiChoice::Kind::Port) {
+    UpdatePolling();
+}
+
+// A port the user chose is looked for again when it goes, and any input whose JACK server
+// ended is looked for again until the server is back; otherwise the default search happens
+// once.
+void MidiInputManager::UpdatePolling() {
+    const bool watched = state_ == State::Waiting ||
+                         (state_ == State::Open &&
+                          (choice_.kind == MidiChoice::Kind::Port ||
+                           (session_ && session_->connection && session_->connection->jackWatch)));
+    if (!watched) {
+        pollTimer_->stop();
+    } else if (!pollTimer_->isActive()) {
         pollTimer_->start();
+    }
+}
+
+bool MidiInputManager::ServerEnded() const {
+    return state_ == State::Open && session_ && session_->connection &&
+           session_->connection->ServerEnded();
+}
+
+void MidiInputManager::LoseInput() {
+    const QString label = InputLabel();
+    const bool serverEnded = ServerEnded();
+    session_.reset();
+    SetState(State::Waiting);
+    UpdatePolling();
+    if (serverEnded) {
+        Notify(QStringLiteral("Le serveur JACK s'est arrêté : l'entrée MIDI %1 est fermée. "
+                              "Relancez le serveur : vandrel la rouvrira dès qu'il reviendra.")
+                   .arg(label));
+    } else {
+        Notify(QStringLiteral("L'entrée MIDI %1 a disparu : vandrel la rouvrira dès "
+                              "qu'elle reviendra.")
+                   .arg(label));
     }
 }
 
@@ -488,7 +547,16 @@ QString MidiInputManager::PaneText() const {
         return QStringLiteral("MIDI : ") + label;
     }
     if (state_ == State::Waiting) {
-        return QStringLiteral("MIDI : %1 (attendue)").arg(QString::fromStdString(choice_.port));
+        switch (choice_.kind) {
+            case MidiChoice::Kind::Virtual:
+                return QStringLiteral("MIDI : Port virtuel vandrel (attendu)");
+            case MidiChoice::Kind::Port:
+                return QStringLiteral("MIDI : %1 (attendue)")
+                    .arg(QString::fromStdString(choice_.port));
+            default:
+                return QStringLiteral("MIDI : %1 (attendue)")
+                    .arg(QString::fromStdString(WantedDeviceName()));
+        }
     }
     return QStringLiteral("MIDI : aucune");
 }
@@ -508,51 +576,80 @@ std::optional<std::vector<MidiPortInfo>> MidiInputManager::ListPorts(
 }
 
 void MidiInputManager::Poll() {
-    if (listing_ || choice_.kind != MidiChoice::Kind::Port ||
-        (state_ != State::Open && state_ != State::Waiting)) {
+    if (ServerEnded()) {
+        LoseInput();
+        return;
+    }
+    // An open input is looked after only when it is a port the user chose.
+    if (listing_ || state_ == State::Closed || state_ == State::Opening ||
+        (state_ == State::Open && choice_.kind != MidiChoice::Kind::Port)) {
         return;
     }
     listing_ = true;
     const std::uint64_t generation = generation_;
-    Worker::Get().Post([this, generation] {
+    const bool isVirtual = choice_.kind == MidiChoice::Kind::Virtual;
+    Worker::Get().Post([this, generation, isVirtual] {
         std::vector<MidiPortInfo> ports;
+        bool systemUp = false;
         {
             const QuietMidiLibraries quiet;
-            ports = ListMidiInputPorts().Infos();
+            // The virtual port needs a system to live on, not a port.
+            if (isVirtual) {
+                systemUp =
+                    MidiSystemAvailable(MidiSystem::Alsa) || MidiSystemAvailable(MidiSystem::Jack);
+            } else {
+                ports = ListMidiInputPorts().Infos();
+            }
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, ports = std::move(ports)] {
+            [this, generation, systemUp, ports = std::move(ports)] {
                 listing_ = false;
                 if (generation == generation_) {
-                    OnPortsListed(ports);
+                    OnPortsListed(ports, systemUp);
                 }
             },
             Qt::QueuedConnection);
     });
 }
 
-void MidiInputManager::OnPortsListed(const std::vector<MidiPortInfo>& ports) {
+void MidiInputManager::OnPortsListed(const std::vector<MidiPortInfo>& ports, bool systemUp) {
     if (state_ == State::Open && session_ && session_->port) {
-        if (std::find(ports.begin(), ports.end(), *session_->port) != ports.end()) {
+        // A port of a server that ended and came back under the same name is listed again,
+        // but the input on it is gone.
+        if (!ServerEnded() &&
+            std::find(ports.begin(), ports.end(), *session_->port) != ports.end()) {
             return;
         }
-        const QString label = QString::fromStdString(MidiPortLabel(*session_->port));
-        session_.reset();
-        SetState(State::Waiting);
-        Notify(QStringLiteral("L'entrée MIDI %1 a disparu : vandrel la rouvrira dès "
-                              "qu'elle reviendra.")
-                   .arg(label));
+        LoseInput();
         return;
     }
-    if (state_ == State::Waiting) {
-        const bool back = std::any_of(ports.begin(), ports.end(), [this](const MidiPortInfo& p) {
-            return p.productName == choice_.port;
-        });
-        if (back) {
-            Open(choice_, std::chrono::milliseconds(0));
-            reconnecting_ = true;
+    if (state_ != State::Waiting) {
+        return;
+    }
+    bool back = false;
+    switch (choice_.kind) {
+        case MidiChoice::Kind::Virtual:
+            back = systemUp;
+            break;
+        case MidiChoice::Kind::Port:
+            back = std::any_of(ports.begin(), ports.end(), [this](const MidiPortInfo& p) {
+                return p.productName == choice_.port;
+            });
+            break;
+        case MidiChoice::Kind::Default: {
+            const std::string wanted = WantedDeviceName();
+            back = std::any_of(ports.begin(), ports.end(), [&wanted](const MidiPortInfo& p) {
+                return MatchesDeviceName(p.productName, wanted);
+            });
+            break;
         }
+        case MidiChoice::Kind::None:
+            break;
+    }
+    if (back) {
+        Open(choice_, std::chrono::milliseconds(0));
+        reconnecting_ = true;
     }
 }
 

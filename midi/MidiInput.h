@@ -42,7 +42,8 @@ public:
         Closed,   // nothing open and nothing to wait for
         Opening,  // an open is on its way
         Open,     // messages come
-        Waiting,  // the chosen port is not there; looked for twice a second
+        Waiting,  // the chosen port went, or the JACK server of the input ended; looked for
+                  // twice a second
     };
 
     static MidiInputManager& Instance();
@@ -60,7 +61,8 @@ public:
     std::optional<MidiPortInfo> OpenPort() const;
     // The open input's name as the menu shows it, or empty.
     QString InputLabel() const;
-    // The status pane's text: "MIDI : " and the input, or "MIDI : aucune".
+    // The status pane's text: "MIDI : " and the input, the awaited input followed by
+    // "(attendue)", or "MIDI : aucune".
     QString PaneText() const;
 
     // The input ports of every system, ALSA's first; nothing when the systems do not answer
@@ -95,7 +97,11 @@ private:
     void CloseSession();
     void SetState(State state);
     void Poll();
-    void OnPortsListed(const std::vector<MidiPortInfo>& ports);
+    void OnPortsListed(const std::vector<MidiPortInfo>& ports, bool systemUp);
+    void UpdatePolling();
+    bool ServerEnded() const;
+    // The open input went: closes it and waits for it to come back.
+    void LoseInput();
     QString ChoiceLabel() const;
     void Notify(const QString& text);
 

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <csignal>
 #include <mutex>
+#include <utility>
 
 namespace {
 
 constexpr char CLIENT_NAME[] = "vandrel";
+// Not "vandrel": the virtual port's client must be the only one of that name on its server.
+constexpr char WATCH_NAME[] = "vandrel-watch";
 
 thread_local bool callFailed = false;
 
@@ -42,6 +45,11 @@ void IgnoreBrokenPipes() {
             ::sigaction(SIGPIPE, &ignore, nullptr);
         }
     });
+}
+
+// Runs on JACK's notification thread when the server ends.
+void OnJackShutdown(jack_status_t /*code*/, const char* /*reason*/, void* ended) {
+    static_cast<std::atomic<bool>*>(ended)->store(true, std::memory_order_release);
 }
 
 bool Compiled(RtMidi::Api api) {
@@ -105,6 +113,58 @@ std::unique_ptr<RtMidiIn> MakeMidiClient(MidiSystem system) {
     }
 }
 
+std::shared_ptr<JackServerWatch> JackServerWatch::Open() {
+    IgnoreBrokenPipes();
+    std::shared_ptr<JackServerWatch> watch(new JackServerWatch);
+    watch->client_ = jack_client_open(WATCH_NAME, JackNoStartServer, nullptr);
+    if (watch->client_ == nullptr) {
+        return nullptr;
+    }
+    // JACK calls it whether the client is active or not.
+    jack_on_info_shutdown(watch->client_, &OnJackShutdown, &watch->ended_);
+    return watch;
+}
+
+JackServerWatch::~JackServerWatch() {
+    if (client_ == nullptr) {
+        return;
+    }
+    if (Ended()) {
+        KeepForever(std::shared_ptr<_jack_client>(client_, [](_jack_client*) {}));
+    } else {
+        jack_client_close(client_);
+    }
+}
+
+bool JackServerWatch::EndConfirmed() const {
+    if (Ended()) {
+        return true;
+    }
+    // An ending server closes every client's socket at once: a new client's attempt to reach
+    // it gives JACK's notification thread the time to report the end to the watch.
+    MidiSystemAvailable(MidiSystem::Jack);
+    return Ended();
+}
+
+void KeepForever(std::shared_ptr<void> abandoned) {
+    static std::mutex mutex;
+    // Reachable from here, so that leak checkers do not report what is kept on purpose.
+    static auto* const kept = new std::vector<std::shared_ptr<void>>;
+    const std::lock_guard lock(mutex);
+    kept->push_back(std::move(abandoned));
+}
+
+MidiPortList::~MidiPortList() {
+    if (!jackWatch || !jackWatch->Ended()) {
+        return;
+    }
+    for (auto& client : clients) {
+        if (client && client->getCurrentApi() == RtMidi::UNIX_JACK) {
+            KeepForever(std::shared_ptr<RtMidiIn>(std::move(client)));
+        }
+    }
+}
+
 std::vector<MidiPortInfo> MidiPortList::Infos() const {
     std::vector<MidiPortInfo> infos;
     infos.reserve(ports.size());
@@ -117,6 +177,12 @@ std::vector<MidiPortInfo> MidiPortList::Infos() const {
 MidiPortList ListMidiInputPorts() {
     MidiPortList list;
     for (MidiSystem system : {MidiSystem::Alsa, MidiSystem::Jack}) {
+        if (system == MidiSystem::Jack) {
+            list.jackWatch = JackServerWatch::Open();
+            if (!list.jackWatch) {
+                continue;
+            }
+        }
         std::unique_ptr<RtMidiIn> client = MakeMidiClient(system);
         if (!client) {
             continue;

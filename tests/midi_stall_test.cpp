@@ -3,15 +3,11 @@
 // that stopping it touches nothing else.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,73 +15,13 @@
 #include "MidiController.h"
 #include "MidiInput.h"
 #include "MidiState.h"
+#include "PrivateJackServer.h"
 
 namespace {
 
 // Longer than any limit of the MIDI input, shorter than the wait of a stuck call.
 constexpr auto RESUME_AFTER = std::chrono::seconds(15);
-
-class PrivateJackServer {
-public:
-    // Named after the test: JACK keeps a server's slot in its registry when the server does
-    // not end cleanly and hands it back only to a server of the same name, so a name that
-    // changed with every run would use up the few slots there are.
-    PrivateJackServer()
-        : name_(std::string("vandrel-stall-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-        if (const char* old = std::getenv("JACK_DEFAULT_SERVER")) {
-            old_ = old;
-        }
-        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(
-            QStringLiteral("jackd"),
-            {QStringLiteral("-n"), QString::fromStdString(name_), QStringLiteral("--no-realtime"),
-             QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("--rate"),
-             QStringLiteral("48000"), QStringLiteral("--period"), QStringLiteral("1024")});
-        process_.waitForStarted();
-        for (int i = 0; i < 100 && process_.state() == QProcess::Running; ++i) {
-            QProcess probe;
-            probe.setStandardOutputFile(QProcess::nullDevice());
-            probe.setStandardErrorFile(QProcess::nullDevice());
-            probe.start(QStringLiteral("jack_lsp"), {});
-            if (probe.waitForFinished() && probe.exitCode() == 0) {
-                running_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~PrivateJackServer() {
-        Resume();
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-        if (old_) {
-            setenv("JACK_DEFAULT_SERVER", old_->c_str(), 1);
-        } else {
-            unsetenv("JACK_DEFAULT_SERVER");
-        }
-    }
-    PrivateJackServer(const PrivateJackServer&) = delete;
-    PrivateJackServer& operator=(const PrivateJackServer&) = delete;
-
-    bool Running() const { return running_; }
-    void Stop() { kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
-    void Resume() { kill(static_cast<pid_t>(process_.processId()), SIGCONT); }
-    void Kill() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-    QProcess process_;
-    bool running_ = false;
-};
+constexpr char STALL_PREFIX[] = "vandrel-stall-";
 
 // Resumes the server after RESUME_AFTER unless called off first, so that a call that waits
 // for the server ends in any case; CallOff tells whether it had to. It looks every few
@@ -147,7 +83,7 @@ protected:
 };
 
 TEST_F(MidiStallTest, StartGoesOnWithoutMidiWhenTheServerDoesNotAnswer) {
-    PrivateJackServer server;
+    PrivateJackServer server(STALL_PREFIX);
     ASSERT_TRUE(server.Running());
     server.Stop();
     Watchdog watchdog(server);
@@ -160,7 +96,7 @@ TEST_F(MidiStallTest, StartGoesOnWithoutMidiWhenTheServerDoesNotAnswer) {
 }
 
 TEST_F(MidiStallTest, ClosingDoesNotWaitForAServerThatStoppedAnswering) {
-    PrivateJackServer server;
+    PrivateJackServer server(STALL_PREFIX);
     Controller controller({QStringLiteral("--cc"), QStringLiteral("64")});
     ASSERT_NO_FATAL_FAILURE(OpenTheControllersPort(server, controller));
 
@@ -177,7 +113,7 @@ TEST_F(MidiStallTest, ClosingDoesNotWaitForAServerThatStoppedAnswering) {
 // client: what the client library then writes to it must fail as a write, not end the program
 // with SIGPIPE.
 TEST_F(MidiStallTest, AServerThatDiesWhileClosingDoesNotEndTheProgram) {
-    PrivateJackServer server;
+    PrivateJackServer server(STALL_PREFIX);
     Controller controller({QStringLiteral("--cc"), QStringLiteral("64")});
     ASSERT_NO_FATAL_FAILURE(OpenTheControllersPort(server, controller));
 

@@ -11,7 +11,7 @@
 //
 // Prints "ready" once the port exists and "sent N" once every message is out. Exit status:
 // 0 done, 2 bad arguments, 3 no JACK server, 4 nothing connected in time, 5 not sent in time,
-// 6 not confirmed in time.
+// 6 not confirmed in time, 7 the JACK server ended.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -35,7 +35,12 @@ struct Sender {
     std::vector<BurstMessage> messages;
     std::atomic<bool> go{false};
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> serverEnded{false};
 };
+
+void OnShutdown(void* arg) {
+    static_cast<Sender*>(arg)->serverEnded.store(true, std::memory_order_release);
+}
 
 int Process(jack_nframes_t frames, void* arg) {
     auto* sender = static_cast<Sender*>(arg);
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     }
     sender.port =
         jack_port_register(client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_on_shutdown(client, &OnShutdown, &sender);
     if (sender.port == nullptr || jack_set_process_callback(client, &Process, &sender) != 0 ||
         jack_activate(client) != 0) {
         std::fprintf(stderr, "midi_jack_sender: cannot set up the port\n");
@@ -159,11 +165,18 @@ int main(int argc, char** argv) {
         } else {
             std::printf("sent %zu\n", sender.messages.size());
             std::fflush(stdout);
-            if (!until.empty() && !WaitFor([&] { return FileExists(until); }, deadline)) {
+            const auto confirmed = [&] {
+                return FileExists(until) || sender.serverEnded.load(std::memory_order_acquire);
+            };
+            if (!until.empty() && !WaitFor(confirmed, deadline)) {
                 std::fprintf(stderr, "midi_jack_sender: no confirmation\n");
                 status = 6;
             }
         }
+    }
+    // Closing a client whose server ended waits for that server: it is left to the exit.
+    if (sender.serverEnded.load(std::memory_order_acquire)) {
+        return 7;
     }
     jack_client_close(client);
     return status;
