@@ -21,128 +21,13 @@
 #include "MidiPorts.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "MidiWorker.h"
 
 namespace {
 
 constexpr char INPUT_PORT_NAME[] = "MIDI In";
 
 std::atomic<std::uint64_t> messagesReceived{0};
-
-// Waits until done() holds, for at most `limit`, looking every millisecond; true when it held.
-template <typename Done>
-bool WaitFor(std::chrono::milliseconds limit, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Runs jobs one after another on a thread of its own, which ends when no job is left and
-// starts again with the next one: between MIDI operations the process has no thread of ours
-// (a child started then inherits none). Never destroyed: at exit its thread may still be stuck
-// in a MIDI system, and the process must be able to end regardless. Post and WaitIdle are
-// called on the main thread only.
-class Worker {
-public:
-    static Worker& Get() {
-        static Worker* const worker = new Worker;
-        return *worker;
-    }
-
-    void Post(std::function<void()> job) {
-        const std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (!running_.load(std::memory_order_acquire)) {
-            // The last thread has left its loop: joining it is quick.
-            if (thread_.joinable()) {
-                thread_.join();
-            }
-            running_.store(true, std::memory_order_release);
-            thread_ = std::thread([this] { Run(); });
-        }
-    }
-
-    // Waits up to the limit for every job posted so far to end; true when they did.
-    bool WaitIdle(std::chrono::milliseconds limit) {
-        if (!WaitFor(limit, [this] { return !running_.load(std::memory_order_acquire); })) {
-            return false;
-        }
-        const std::lock_guard lock(mutex_);
-        if (!running_.load(std::memory_order_acquire) && thread_.joinable()) {
-            thread_.join();
-        }
-        return true;
-    }
-
-private:
-    Worker() = default;
-
-    void Run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                const std::lock_guard lock(mutex_);
-                if (jobs_.empty()) {
-                    running_.store(false, std::memory_order_release);
-                    return;
-                }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex_;
-    std::deque<std::function<void()>> jobs_;  // guarded by mutex_
-    std::atomic<bool> running_{false};        // set under mutex_
-    std::thread thread_;                      // main thread only
-};
-
-// A result the worker hands over: the main thread either takes it in time or gives it up, and
-// then the worker disposes of it. The state's atomic steps order the result's hand-over.
-template <typename Result>
-class Handover {
-public:
-    // Worker: false when the main thread gave up; the result is then the worker's again, to
-    // dispose of.
-    bool Give(Result& result) {
-        result_ = std::move(result);
-        int pending = PENDING;
-        if (state_.compare_exchange_strong(pending, GIVEN, std::memory_order_acq_rel)) {
-            return true;
-        }
-        result = std::move(result_);
-        return false;
-    }
-
-    // Main thread: the result if it is there within the limit, taken once; afterwards the
-    // worker's result is no longer wanted.
-    std::optional<Result> Take(std::chrono::milliseconds limit) {
-        WaitFor(limit, [this] { return state_.load(std::memory_order_acquire) != PENDING; });
-        int pending = PENDING;
-        if (state_.compare_exchange_strong(pending, CLAIMED, std::memory_order_acq_rel)) {
-            return std::nullopt;  // given up
-        }
-        if (pending != GIVEN) {
-            return std::nullopt;  // taken or given up before
-        }
-        state_.store(CLAIMED, std::memory_order_release);
-        return std::move(result_);
-    }
-
-private:
-    static constexpr int PENDING = 0;
-    static constexpr int GIVEN = 1;
-    static constexpr int CLAIMED = 2;
-
-    std::atomic<int> state_{PENDING};
-    Result result_{};
-};
 
 }  // namespace
 
@@ -214,7 +99,7 @@ bool StartInput(RtMidiIn& client, Sink* sink, const std::function<void(RtMidiIn&
 // cannot be closed, and the sink stays for the callback that client holds.
 void CloseOnWorker(std::shared_ptr<Connection> connection) {
     if (connection) {
-        Worker::Get().Post([connection = std::move(connection)]() mutable {
+        MidiWorker::Shared().Post([connection = std::move(connection)]() mutable {
             if (connection->jackWatch && connection->jackWatch->EndConfirmed()) {
                 KeepForever(std::move(connection));
             }
@@ -270,7 +155,7 @@ MidiInputManager::MidiInputManager() : pollTimer_(new QTimer(this)) {
 MidiInputManager::~MidiInputManager() = default;
 
 bool MidiInputManager::Settle(std::chrono::milliseconds limit) {
-    return Worker::Get().WaitIdle(limit);
+    return MidiWorker::Shared().WaitIdle(limit);
 }
 
 std::uint64_t MidiInputManager::MessagesReceived() {
@@ -300,7 +185,8 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
 
     auto ticket = std::make_shared<OpenTicket>();
     const std::string wanted = WantedDeviceName();
-    Worker::Get().Post([this, ticket, choice, wanted, generation, sink = session_->sink]() mutable {
+    MidiWorker::Shared().Post([this, ticket, choice, wanted, generation,
+                               sink = session_->sink]() mutable {
         OpenResult result;
         result.generation = generation;
         result.choice = choice;
@@ -381,11 +267,10 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
                 SearchMidiDevices({}, wanted);
             }
             ReportOpenError();
-            session_.reset();
-            SetState(State::Closed);
-            Notify(QStringLiteral("Le système MIDI ne répond pas : l'entrée %1 n'est pas "
-                                  "ouverte. Choisissez-la de nouveau dans le menu MIDI.")
-                       .arg(ChoiceLabel()));
+            EndSession(State::Closed,
+                       QStringLiteral("Le système MIDI ne répond pas : l'entrée %1 n'est pas "
+                                      "ouverte. Choisissez-la de nouveau dans le menu MIDI.")
+                           .arg(ChoiceLabel()));
         }
     }
 }
@@ -418,24 +303,19 @@ void MidiInputManager::Apply(OpenResult result) {
     } else if (!result.found && result.choice.kind == MidiChoice::Kind::Port) {
         // Looked for again until it comes.
         ReportOpenError();
-        session_.reset();
-        SetState(State::Waiting);
-        Notify(QStringLiteral("L'entrée MIDI %1 est introuvable : vandrel l'ouvrira dès "
-                              "qu'elle sera branchée.")
-                   .arg(ChoiceLabel()));
+        EndSession(State::Waiting, QStringLiteral("L'entrée MIDI %1 est introuvable : vandrel "
+                                                  "l'ouvrira dès qu'elle sera branchée.")
+                                       .arg(ChoiceLabel()));
     } else if (!result.found && reconnected) {
         // It went again between the look that saw it back and the opening.
-        session_.reset();
-        SetState(State::Waiting);
+        EndSession(State::Waiting);
     } else {
         ReportOpenError();
-        session_.reset();
-        SetState(State::Closed);
-        if (result.choice.kind != MidiChoice::Kind::Default) {
-            Notify(QStringLiteral("Impossible d'ouvrir l'entrée MIDI %1. Choisissez-en une "
-                                  "autre dans le menu MIDI.")
-                       .arg(ChoiceLabel()));
-        }
+        EndSession(State::Closed, result.choice.kind == MidiChoice::Kind::Default
+                                      ? QString()
+                                      : QStringLiteral("Impossible d'ouvrir l'entrée MIDI %1. "
+                                                       "Choisissez-en une autre dans le menu MIDI.")
+                                            .arg(ChoiceLabel()));
     }
     UpdatePolling();
 }
@@ -462,19 +342,13 @@ bool MidiInputManager::ServerEnded() const {
 
 void MidiInputManager::LoseInput() {
     const QString label = InputLabel();
-    const bool serverEnded = ServerEnded();
-    session_.reset();
-    SetState(State::Waiting);
-    UpdatePolling();
-    if (serverEnded) {
-        Notify(QStringLiteral("Le serveur JACK s'est arrêté : l'entrée MIDI %1 est fermée. "
-                              "Relancez le serveur : vandrel la rouvrira dès qu'il reviendra.")
+    EndSession(State::Waiting,
+               (ServerEnded() ? QStringLiteral("Le serveur JACK s'est arrêté : l'entrée MIDI %1 "
+                                               "est fermée. Relancez le serveur : vandrel la "
+                                               "rouvrira dès qu'il reviendra.")
+                              : QStringLiteral("L'entrée MIDI %1 a disparu : vandrel la rouvrira "
+                                               "dès qu'elle reviendra."))
                    .arg(label));
-    } else {
-        Notify(QStringLiteral("L'entrée MIDI %1 a disparu : vandrel la rouvrira dès "
-                              "qu'elle reviendra.")
-                   .arg(label));
-    }
 }
 
 void MidiInputManager::Choose(const MidiChoice& choice) {
@@ -488,7 +362,16 @@ void MidiInputManager::Close(std::chrono::milliseconds limit) {
     CloseSession();
     SetState(State::Closed);
     // Waits for the worker to get through the close, as far as the limit allows.
-    Worker::Get().WaitIdle(limit);
+    MidiWorker::Shared().WaitIdle(limit);
+}
+
+void MidiInputManager::EndSession(State state, const QString& notice) {
+    session_.reset();
+    SetState(state);
+    UpdatePolling();
+    if (!notice.isEmpty()) {
+        Notify(notice);
+    }
 }
 
 void MidiInputManager::CloseSession() {
@@ -564,7 +447,7 @@ QString MidiInputManager::PaneText() const {
 std::optional<std::vector<MidiPortInfo>> MidiInputManager::ListPorts(
     std::chrono::milliseconds limit) {
     auto handover = std::make_shared<Handover<std::vector<MidiPortInfo>>>();
-    Worker::Get().Post([handover] {
+    MidiWorker::Shared().Post([handover] {
         std::vector<MidiPortInfo> ports;
         {
             const QuietMidiLibraries quiet;
@@ -588,7 +471,7 @@ void MidiInputManager::Poll() {
     listing_ = true;
     const std::uint64_t generation = generation_;
     const bool isVirtual = choice_.kind == MidiChoice::Kind::Virtual;
-    Worker::Get().Post([this, generation, isVirtual] {
+    MidiWorker::Shared().Post([this, generation, isVirtual] {
         std::vector<MidiPortInfo> ports;
         bool systemUp = false;
         {

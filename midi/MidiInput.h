@@ -95,6 +95,9 @@ private:
     void Deliver(const std::shared_ptr<OpenTicket>& ticket);
     void Apply(OpenResult result);
     void CloseSession();
+    // The input goes (its messages stop at once), the state becomes `state`, the looking for
+    // it again follows, and the status bar is told `notice` when there is one.
+    void EndSession(State state, const QString& notice = {});
     void SetState(State state);
     void Poll();
     void OnPortsListed(const std::vector<MidiPortInfo>& ports, bool systemUp);

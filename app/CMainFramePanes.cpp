@@ -1,0 +1,194 @@
+// The main frame's status bar (the message pane, the lock keys' panes, the MIDI pane that
+// names the input and lights on each message) and its MIDI › Entrée menu.
+#include <QAction>
+#include <QActionGroup>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "CMainFrame.h"
+#include "LockKeys.h"
+#include "Messages.h"
+#include "MidiInput.h"
+#include "MidiLearn.h"
+#include "ParametersState.h"
+#include "Resources.h"
+
+namespace {
+
+constexpr int LOCK_POLL_MS = 250;
+constexpr int MIDI_ACTIVITY_POLL_MS = 50;
+constexpr int MIDI_LIGHT_MS = 150;
+const QString MIDI_LIT_STYLE = QStringLiteral("background-color: #60d060;");
+
+// An ampersand in a port's name is shown, not taken for a mnemonic.
+QString MenuText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+const std::array<int, 4> CMainFrame::indicators = {
+    Ids::ID_SEPARATOR,
+    Ids::ID_INDICATOR_CAPS,
+    Ids::ID_INDICATOR_NUM,
+    Ids::ID_INDICATOR_SCRL,
+};
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    messagePane_ = new QLabel(bar);
+    bar->addWidget(messagePane_, 1);
+    for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        const QString text = Resources::String(indicators[i + 1]);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        bar->addPermanentWidget(pane);
+        lockPanes_[i] = pane;
+    }
+    BuildMidiPane();
+    midiLearn_ = new MidiLearn(ParametersState::parametersDialog, this);
+    connect(midiLearn_, &MidiLearn::notice, this,
+            [this](const QString& text) { messagePane_->setText(text); });
+    ShowMessage(QString());
+    // What the MIDI input and the rest of start-up had to say while the window was being made.
+    QStringList early;
+    for (const QString& notice :
+         {MidiInputManager::Instance().TakeEarlyNotice(), TakePendingStatusNotice()}) {
+        if (!notice.isEmpty()) {
+            early << notice;
+        }
+    }
+    if (!early.isEmpty()) {
+        messagePane_->setText(early.join(QStringLiteral(" ")));
+    }
+    SetStatusNoticeHandler([this](const QString& text) { messagePane_->setText(text); });
+    lockTimer_ = new QTimer(this);
+    connect(lockTimer_, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
+    lockTimer_->start(LOCK_POLL_MS);
+    UpdateLockIndicators();
+}
+
+void CMainFrame::BuildMidiPane() {
+    midiPane_ = new QLabel(statusBar());
+    midiPane_->setFrameShape(QFrame::Panel);
+    midiPane_->setFrameShadow(QFrame::Sunken);
+    midiPane_->setAutoFillBackground(true);
+    statusBar()->addPermanentWidget(midiPane_);
+    MidiInputManager& manager = MidiInputManager::Instance();
+    connect(&manager, &MidiInputManager::inputChanged, this, &CMainFrame::UpdateMidiPane);
+    connect(&manager, &MidiInputManager::notice, this,
+            [this](const QString& text) { messagePane_->setText(text); });
+    UpdateMidiPane();
+    midiMessagesSeen_ = MidiInputManager::MessagesReceived();
+    midiActivityTimer_ = new QTimer(this);
+    connect(midiActivityTimer_, &QTimer::timeout, this, &CMainFrame::WatchMidiActivity);
+    midiActivityTimer_->start(MIDI_ACTIVITY_POLL_MS);
+}
+
+void CMainFrame::UpdateMidiPane() {
+    midiPane_->setText(MidiInputManager::Instance().PaneText());
+}
+
+QString CMainFrame::MidiPaneText() const {
+    return midiPane_->text();
+}
+
+void CMainFrame::WatchMidiActivity() {
+    const std::uint64_t received = MidiInputManager::MessagesReceived();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (received != midiMessagesSeen_) {
+        midiMessagesSeen_ = received;
+        midiLitAtMs_ = now;
+        if (!midiPaneLit_) {
+            midiPaneLit_ = true;
+            midiPane_->setStyleSheet(MIDI_LIT_STYLE);
+        }
+    } else if (midiPaneLit_ && now - midiLitAtMs_ >= MIDI_LIGHT_MS) {
+        midiPaneLit_ = false;
+        midiPane_->setStyleSheet(QString());
+    }
+}
+
+void CMainFrame::FillMidiInputMenu() {
+    QMenu* menu = midiInputMenu_;
+    menu->clear();
+    MidiInputManager& manager = MidiInputManager::Instance();
+    const MidiChoice current = manager.Choice();
+    const std::optional<MidiPortInfo> open = manager.OpenPort();
+    auto* group = new QActionGroup(menu);
+    const auto add = [&](const QString& text, int prompt, const MidiChoice& choice, bool checked) {
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        action->setStatusTip(Resources::Prompt(prompt));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [choice] { MidiInputManager::Instance().Choose(choice); });
+        return action;
+    };
+    bool checkedOne = false;
+    const std::optional<std::vector<MidiPortInfo>> ports =
+        manager.ListPorts(MidiInputManager::LIST_LIMIT);
+    if (ports) {
+        for (const MidiPortInfo& port : *ports) {
+            const bool checked =
+                !checkedOne && (current.kind == MidiChoice::Kind::Port
+                                    ? port.productName == current.port
+                                    : current.kind == MidiChoice::Kind::Default && open == port);
+            checkedOne = checkedOne || checked;
+            add(MenuText(QString::fromStdString(MidiPortLabel(port))), Ids::ID_MIDI_PORT,
+                {MidiChoice::Kind::Port, port.productName}, checked);
+        }
+    } else {
+        QAction* silent = menu->addAction(QStringLiteral("Les systèmes MIDI ne répondent pas"));
+        silent->setEnabled(false);
+    }
+    if (current.kind == MidiChoice::Kind::Port && !checkedOne) {
+        // The chosen port is away: it stays chosen, and vandrel waits for it.
+        add(MenuText(QStringLiteral("%1 (absente)").arg(QString::fromStdString(current.port))),
+            Ids::ID_MIDI_PORT, current, true);
+    }
+    // With no input open and none awaited, "Aucune" is what the user has.
+    const bool nothingOpen = manager.CurrentState() == MidiInputManager::State::Closed;
+    menu->addSeparator();
+    add(QStringLiteral("Port &virtuel vandrel"), Ids::ID_MIDI_VIRTUAL,
+        {MidiChoice::Kind::Virtual, {}}, current.kind == MidiChoice::Kind::Virtual && !nothingOpen);
+    add(QStringLiteral("&Aucune"), Ids::ID_MIDI_NONE, {MidiChoice::Kind::None, {}},
+        current.kind == MidiChoice::Kind::None || (nothingOpen && !checkedOne));
+}
+
+void CMainFrame::ShowMessage(const QString& text) {
+    // Outside menus an empty prompt means idle; inside a menu an item without a prompt leaves
+    // the pane blank.
+    if (text.isEmpty() && openMenus_ == 0 && midiLearn_ != nullptr && midiLearn_->Learning() != 0) {
+        // Idle while a knob is awaited means awaiting it.
+        messagePane_->setText(MidiLearn::WaitingText());
+    } else if (text.isEmpty() && openMenus_ == 0) {
+        messagePane_->setText(Resources::String(Ids::AFX_IDS_IDLEMESSAGE));
+    } else {
+        messagePane_->setText(text);
+    }
+}
+
+QString CMainFrame::MessageText() const {
+    return messagePane_->text();
+}
+
+QString CMainFrame::IndicatorText(int pane) const {
+    return lockPanes_.at(pane - 1)->text();
+}
+
+void CMainFrame::UpdateLockIndicators() {
+    const LockKeyStates states = QueryLockKeyStates();
+    const bool on[] = {states.caps, states.num, states.scroll};
+    for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+        lockPanes_[i]->setText(on[i] ? Resources::String(indicators[i + 1]) : QString());
+    }
+}
