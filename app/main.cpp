@@ -175,5 +175,12 @@ int main(int argc, char** argv) {
     }
     const int status = CVandrelApp::exec();
     app.ExitInstance();
+    // The settings are written. The MIDI input is closed within its limit; a MIDI system that
+    // still holds the worker then is not waited for: the process ends at once.
+    CloseMidiInput();
+    if (!MidiInputManager::Settle(std::chrono::milliseconds(0))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

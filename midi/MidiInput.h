@@ -34,7 +34,9 @@ class MidiInputManager : public QObject {
 
 public:
     static constexpr auto START_LIMIT = std::chrono::milliseconds(2000);
-    static constexpr auto CLOSE_LIMIT = std::chrono::milliseconds(1000);
+    // Closing the window ends the process within a second: the close waits for the MIDI
+    // systems for half of it.
+    static constexpr auto CLOSE_LIMIT = std::chrono::milliseconds(500);
     static constexpr auto LIST_LIMIT = std::chrono::milliseconds(1000);
     static constexpr int RECONNECT_POLL_MS = 500;
 
