@@ -26,7 +26,6 @@ public:
     void Remove(int index);
 
     const QStringList& Files() const { return files_; }
-    int Capacity() const { return capacity_; }
 
 private:
     QStringList Read(const QSettings& settings) const;

@@ -33,6 +33,7 @@
 #include "MidiEvents.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "RtMidiCallback.h"
 #include "ViewHarness.h"
 
 namespace {

@@ -98,10 +98,3 @@ void MidiMessageQueue::HandleSome() {
         QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
     }
 }
-
-void OnRtMidiMessage(double /*deltaSeconds*/, std::vector<unsigned char>* message, void* userData) {
-    if (message == nullptr || userData == nullptr) {
-        return;
-    }
-    static_cast<MidiMessageQueue*>(userData)->Post(message->data(), message->size());
-}

@@ -41,6 +41,3 @@ private:
     bool wakePosted_ = false;        // guarded by mutex_
     std::deque<Message> backlog_;    // main thread only
 };
-
-// RtMidi's input callback; userData is the MidiMessageQueue.
-void OnRtMidiMessage(double deltaSeconds, std::vector<unsigned char>* message, void* userData);

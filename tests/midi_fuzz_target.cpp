@@ -13,6 +13,7 @@
 #include "MidiEvents.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "RtMidiCallback.h"
 
 namespace {
 

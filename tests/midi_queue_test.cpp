@@ -16,6 +16,7 @@
 #include "MidiQueue.h"
 #include "MidiState.h"
 #include "MidiStatus.h"
+#include "RtMidiCallback.h"
 #include "ViewHarness.h"
 
 using namespace FernModel;

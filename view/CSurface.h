@@ -20,7 +20,6 @@ public:
     // between calls: the image may be copied (its pixels then shared), replaced or resized by
     // its owner at any time, and the next drawing takes the pixels afresh.
     void Attach(QImage* image) { image_ = image; }
-    QImage* Image() const { return image_; }
 
     void SelectPen(const QPen& pen);
     void SelectBrush(const QBrush& brush) { brush_ = brush; }
