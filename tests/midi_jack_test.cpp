@@ -131,10 +131,16 @@ TEST_F(MidiJackTest, RunningStatusTakesTheLastStatusByte) {
 TEST_F(MidiJackTest, ClosingDropsWhatIsNotYetHandled) {
     Controller controller({QStringLiteral("--burst"), QStringLiteral("200")});
     ASSERT_TRUE(controller.WaitForLine("ready"));
+    const std::uint64_t before = MidiInputManager::MessagesReceived();
     CreateView();
     ASSERT_TRUE(controller.WaitForLine("sent 200"));
     // The messages reach the queue on JACK's thread; none is handled before the close.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (MidiInputManager::MessagesReceived() < before + 200 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(MidiInputManager::MessagesReceived(), before + 200);
     CloseMidiInput();
     HandleUntil([] { return false; }, 200);
     EXPECT_EQ(A4.m[0][0], 0.85);

@@ -345,7 +345,7 @@ TEST_F(ViewTest, HiddenViewDrawsWhenShownAgain) {
     view->hide();
     panOffset = {60, 0};
     view->InvalidateRect(true);
-    QTest::qWait(100);
+    view->DrawFrame();  // what the frame timer does
     EXPECT_TRUE(view->RedrawPending());
     view->show();
     WaitForFrame();
