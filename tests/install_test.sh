@@ -21,7 +21,7 @@ program="$prefix/bin/vandrel"
 # Texts in 8-bit characters and in Qt's 16-bit ones.
 texts() { strings -a "$program" && strings -a -e l "$program"; }
 for path in "$source_dir" "$build"; do
-    if texts | grep -qF "$path"; then
+    if texts | grep -F "$path" >/dev/null; then
         fail "the installed program holds the path $path: $(texts | grep -F "$path" | head -n 3)"
     fi
 done

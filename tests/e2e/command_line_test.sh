@@ -46,8 +46,9 @@ $long|le nom est trop long
 CASES
 
 # A picture that does not fit in memory says so, with what to do; not under a sanitizer,
-# which needs more address space than the limit leaves.
-if ! ldd "$vandrel" | grep -q 'lib[at]san'; then
+# which needs more address space than the limit leaves. (grep reads ldd's whole list: with
+# pipefail, a grep -q that ends first would fail the pipeline.)
+if ! ldd "$vandrel" | grep 'lib[at]san' >/dev/null; then
     (ulimit -v 400000 && run --render "$work/big.png" --size 16384x16384 && exit "$status")
     status=$?
     [ "$status" -eq 1 ] || fail "--render too large for memory ended with status $status"

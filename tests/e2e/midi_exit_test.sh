@@ -20,7 +20,7 @@ until_true "jack_lsp >/dev/null 2>&1" 10 || fail "the JACK server did not start"
 
 # A sanitizer's own work at exit is not the program's.
 limit=1.0
-if ldd "$vandrel" | grep -q 'lib[at]san'; then
+if ldd "$vandrel" | grep 'lib[at]san' >/dev/null; then
     limit=5.0
 fi
 
