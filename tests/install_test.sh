@@ -14,7 +14,9 @@ fail() {
     exit 1
 }
 
-cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
+# Stripped, as a package ships it: a build with debug information (the sanitizer legs) keeps
+# its folders there for the debugger, which is not what is installed.
+cmake --install "$build" --prefix "$prefix" --strip >"$prefix/install.log" 2>&1 ||
     fail "cmake --install failed: $(tail -n 5 "$prefix/install.log")"
 program="$prefix/bin/vandrel"
 [ -x "$program" ] || fail "no program installed in bin/"

@@ -22,7 +22,7 @@ xdotool type --delay 20 "$saved"
 xdotool key Return
 # The IFS filter, chosen first, adds the extension.
 wait_window '^fougere-e2e.ifs - vandrel$' >/dev/null || fail "the title does not show the saved file"
-head -n1 "$saved.ifs" | grep -q '^fougere-e2e {$' || fail "the saved file does not hold the fern"
+head -n1 "$saved.ifs" | grep '^fougere-e2e {$' >/dev/null || fail "the saved file does not hold the fern"
 
 menu_until ended "$window" alt+f q || fail "Fichier, Quitter did not end the program"
 wait_exit

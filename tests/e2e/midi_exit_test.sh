@@ -27,7 +27,7 @@ fi
 settings="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/vandrel.conf"
 mkdir -p "$(dirname "$settings")"
 connected() {
-    jack_lsp -c 2>/dev/null | grep -A3 '^vandrel-test-sender:Exit Knob$' | grep -q '^ *vandrel'
+    jack_lsp -c 2>/dev/null | grep -A3 '^vandrel-test-sender:Exit Knob$' | grep '^ *vandrel' >/dev/null
 }
 # knob: a controller whose port stays until the test ends; its pid is in $knob.
 knob() {

@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/midi_session.sh"
 
 connected() { # whether vandrel's input is connected to the knob's port
-    jack_lsp -c 2>/dev/null | grep -A3 '^vandrel-test-sender:E2E Knob$' | grep -q '^ *vandrel'
+    jack_lsp -c 2>/dev/null | grep -A3 '^vandrel-test-sender:E2E Knob$' | grep '^ *vandrel' >/dev/null
 }
 
 # Controller 20 on channel 1: the first turn is learned (at 64, the slider's middle), the

@@ -12,7 +12,7 @@ vandrel=$(realpath "$1")
 sender=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 
-fail_logs=("controller output=$work/sender.log")
+fail_logs+=("controller output=$work/sender.log")
 
 # start_controller ARGS...: starts the test controller with ARGS; it sends once $work/send
 # exists and ends once $work/confirmed does. Its pid is in $controller.

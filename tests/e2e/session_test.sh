@@ -64,7 +64,7 @@ odd="$work/caf"$'\xe9'".ifs"
 touch "$odd"
 start_vandrel "$odd"
 window=$(wait_window '^caf.*\.ifs - vandrel$') || fail "a non-UTF-8 file name did not open"
-maximised() { xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }
+maximised() { xprop -id "$window" _NET_WM_STATE | grep MAXIMIZED_HORZ >/dev/null; }
 for _ in $(seq 50); do
     maximised && break
     sleep 0.1
@@ -74,7 +74,7 @@ maximised || fail "the first run is not maximised"
 # A double click on the title bar un-maximises (openbox).
 xdotool mousemove 640 8 click --repeat 2 --delay 80 1
 for _ in $(seq 25); do
-    xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED || break
+    xprop -id "$window" _NET_WM_STATE | grep MAXIMIZED >/dev/null || break
     sleep 0.2
 done
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -92,10 +92,10 @@ window=$(wait_window '^Sans titre - vandrel$') || fail "the main window did not 
 # Mapped at its size at once, or maximised by the window manager a moment later: the window is
 # read once the manager has placed it (it names the frame's extents then).
 for _ in $(seq 50); do
-    xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' && break
+    xprop -id "$window" _NET_FRAME_EXTENTS | grep '=' >/dev/null && break
     sleep 0.1
 done
-xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED && fail "the window came back maximised"
+xprop -id "$window" _NET_WM_STATE | grep MAXIMIZED >/dev/null && fail "the window came back maximised"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 600 ] || fail "the window came back at ${WIDTH}x${HEIGHT}"
 menu_until "shown '^caf.*\.ifs - vandrel\$'" "$window" alt+f 1 ||

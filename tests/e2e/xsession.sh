@@ -8,20 +8,24 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 exec 3<>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
+fail_logs+=("X server=$work/xvfb.log" "window manager=$work/openbox.log")
+# A loaded machine (the sanitizer legs run two tests at once) may take a while for each.
+for _ in $(seq 200); do
     [ -s "$work/display" ] && break
     sleep 0.1
 done
+[ -s "$work/display" ] || fail "the virtual X server did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-# The window manager is up once it names its own window on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The window manager is up once it names its own window on the root window. (grep reads all
+# of xprop's answer: with pipefail, a grep -q that ends first could fail the pipeline.)
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
+for _ in $(seq 200); do
+    wm_up && break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "the window manager did not start"
+wm_up || fail "the window manager did not start"
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -128,7 +132,7 @@ wait_active() {
 popup_open() {
     local id
     for id in $(xwininfo -root -children | grep '("vandrel" "vandrel")' | awk '{print $1}'); do
-        xwininfo -id "$id" | grep -q IsViewable && return 0
+        xwininfo -id "$id" | grep IsViewable >/dev/null && return 0
     done
     return 1
 }
