@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,14 +86,18 @@ protected:
     }
 
     // Starts the case's controller, sending control change 1 with `value` on channel 1, when
-    // it has one.
-    static std::unique_ptr<Controller> StartController(const ServerEndCase& c, int value) {
+    // it has one; with `after`, only once that file exists too.
+    static std::unique_ptr<Controller> StartController(const ServerEndCase& c, int value,
+                                                       const QString& after = {}) {
         if (c.controllerPort == nullptr) {
             return nullptr;
         }
-        auto controller = std::make_unique<Controller>(
-            QStringList{QStringLiteral("--port"), QString::fromUtf8(c.controllerPort),
-                        QStringLiteral("--cc"), QString::number(value)});
+        QStringList arguments{QStringLiteral("--port"), QString::fromUtf8(c.controllerPort),
+                              QStringLiteral("--cc"), QString::number(value)};
+        if (!after.isEmpty()) {
+            arguments << QStringLiteral("--after") << after;
+        }
+        auto controller = std::make_unique<Controller>(arguments);
         EXPECT_TRUE(controller->WaitForLine("ready"));
         return controller;
     }
@@ -149,8 +154,13 @@ TEST_P(MidiServerEndTest, TheInputWaitsForTheServerAndReopensWhenItIsBack) {
     MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
     server.Start();
     ASSERT_TRUE(server.Running());
-    const std::unique_ptr<Controller> second = StartController(c, 20);
+    // The second controller sends once the input is seen open again: a message sent while the
+    // connection is being made may be lost on JACK's side, whatever vandrel does.
+    const QTemporaryDir dir;
+    const QString send = dir.filePath(QStringLiteral("send"));
+    const std::unique_ptr<Controller> second = StartController(c, 20, send);
     EXPECT_TRUE(WaitForInput(open, openPane)) << "pane: " << manager.PaneText().toStdString();
+    QFile(send).open(QIODevice::WriteOnly);
     if (hasInput) {
         EXPECT_EQ(notices.value(1), QString::fromUtf8(c.backNotice));
     } else {
