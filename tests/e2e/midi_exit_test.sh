@@ -50,9 +50,11 @@ close_within() {
     start=$(date +%s.%N)
     until_true "! kill -0 $app 2>/dev/null" 20 || fail "the program did not end"
     end=$(date +%s.%N)
-    echo "ended $(echo "$end - $start" | bc) s after its window"
-    awk -v s="$start" -v e="$end" -v l="$1" 'BEGIN { exit !(e - s <= l) }' ||
-        fail "the program ended $(echo "$end - $start" | bc) s after its window, not within $1 s"
+    local took
+    took=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+    echo "ended $took s after its window"
+    awk -v t="$took" -v l="$1" 'BEGIN { exit !(t <= l) }' ||
+        fail "the program ended $took s after its window, not within $1 s"
     grep -q '^\[Main%20Window\]' "$settings" || fail "the settings were not written at exit"
 }
 
