@@ -4,27 +4,55 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# A free display number, chosen by the server itself.
-exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
 fail_logs+=("X server=$work/xvfb.log" "window manager=$work/openbox.log")
-# A loaded machine (the sanitizer legs run two tests at once) may take a while for each.
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "the virtual X server did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
+
+# x_answers: whether the X server named in DISPLAY takes a connection.
+x_answers() { xprop -root -len 0 _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+
+# start_x: a virtual X server on a free display number, chosen by the server itself, into
+# DISPLAY; false when it does not answer. A server of another test that ends at that moment can
+# remove the socket of the number it gave up after this one took it: the caller tries again.
+start_x() {
+    : >"$work/display"
+    exec 3<>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$work/xvfb.log" 2>&1 &
+    x_server=$!
+    pids+=($x_server)
+    exec 3>&-
+    # A loaded machine (the sanitizer legs run two tests at once) may take a while.
+    for _ in $(seq 200); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || return 1
+    export DISPLAY=":$(head -n1 "$work/display")"
+    for _ in $(seq 50); do
+        x_answers && return 0
+        sleep 0.1
+    done
+    echo "display $DISPLAY does not answer: trying another" >>"$work/xvfb.log"
+    kill "$x_server" 2>/dev/null || true
+    wait "$x_server" 2>/dev/null || true
+    return 1
+}
+start_x || start_x || start_x || fail "the virtual X server did not start"
+
 # The window manager is up once it names its own window on the root window. (grep reads all
 # of xprop's answer: with pipefail, a grep -q that ends first could fail the pipeline.)
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
-for _ in $(seq 200); do
-    wm_up && break
-    sleep 0.1
-done
+# start_wm: the window manager, started again once if it ends before it is up.
+start_wm() {
+    openbox >>"$work/openbox.log" 2>&1 &
+    local wm=$!
+    pids+=($wm)
+    for _ in $(seq 200); do
+        wm_up && return 0
+        kill -0 "$wm" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+start_wm || start_wm || true
 wm_up || fail "the window manager did not start"
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
