@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "HandOver.h"
 #include "MidiDevices.h"
 #include "MidiEvents.h"
 #include "MidiPorts.h"
@@ -62,8 +63,9 @@ void OnInputMessage(double /*deltaSeconds*/, std::vector<unsigned char>* message
 // to be dropped, so that the sink's last use on the main thread is ordered before its end.
 void DropOnMainThread(std::shared_ptr<Sink>& sink) {
     if (sink && QCoreApplication::instance() != nullptr) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [dropped = std::move(sink)] {}, Qt::QueuedConnection);
+        // The application does not run calls: the event, and the reference with it, is simply
+        // deleted there.
+        PostCall(QCoreApplication::instance(), [dropped = std::move(sink)] {});
     }
 }
 
@@ -153,6 +155,12 @@ MidiInputManager::MidiInputManager() : pollTimer_(new QTimer(this)) {
 }
 
 MidiInputManager::~MidiInputManager() = default;
+
+void MidiInputManager::customEvent(QEvent* event) {
+    if (!RunCall(event)) {
+        QObject::customEvent(event);
+    }
+}
 
 bool MidiInputManager::Settle(std::chrono::milliseconds limit) {
     return MidiWorker::Shared().WaitIdle(limit);
@@ -253,8 +261,7 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
         DropOnMainThread(sink);
         // A result given up on closes its input here, on the worker.
         if (ticket->handover.Give(result)) {
-            QMetaObject::invokeMethod(
-                this, [this, ticket] { Deliver(ticket); }, Qt::QueuedConnection);
+            PostCall(this, [this, ticket] { Deliver(ticket); });
         }
     });
     if (limit.count() > 0) {
@@ -484,15 +491,12 @@ void MidiInputManager::Poll() {
                 ports = ListMidiInputPorts().Infos();
             }
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, systemUp, ports = std::move(ports)] {
-                listing_ = false;
-                if (generation == generation_) {
-                    OnPortsListed(ports, systemUp);
-                }
-            },
-            Qt::QueuedConnection);
+        PostCall(this, [this, generation, systemUp, ports = std::move(ports)] {
+            listing_ = false;
+            if (generation == generation_) {
+                OnPortsListed(ports, systemUp);
+            }
+        });
     });
 }
 

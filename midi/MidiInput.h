@@ -87,6 +87,10 @@ signals:
     // A word for the status bar.
     void notice(const QString& text);
 
+protected:
+    // Runs the calls the worker posts here.
+    void customEvent(QEvent* event) override;
+
 private:
     struct Session;
     struct OpenResult;

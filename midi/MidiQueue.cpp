@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <chrono>
 
+#include "HandOver.h"
 #include "MidiEvents.h"
 
 namespace {
@@ -51,8 +52,14 @@ void MidiMessageQueue::Post(const unsigned char* bytes, std::size_t count) {
         wakePosted_ = true;
     }
     if (wake) {
-        QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+        PostWake();
     }
+}
+
+void MidiMessageQueue::PostWake() {
+    auto* event = new QEvent(WakeEventType());
+    HandOver(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 std::size_t MidiMessageQueue::Pending() const {
@@ -61,6 +68,7 @@ std::size_t MidiMessageQueue::Pending() const {
 }
 
 void MidiMessageQueue::customEvent(QEvent* event) {
+    TakeOver(event);
     if (event->type() != WakeEventType()) {
         QObject::customEvent(event);
         return;
@@ -95,6 +103,6 @@ void MidiMessageQueue::HandleSome() {
         wakePosted_ = true;
     }
     if (wake) {
-        QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+        PostWake();
     }
 }

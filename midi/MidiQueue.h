@@ -34,6 +34,8 @@ private:
     };
 
     void HandleSome();
+    // One wake-up event for the main thread. From any thread.
+    void PostWake();
 
     std::int64_t startNs_;
     mutable std::mutex mutex_;

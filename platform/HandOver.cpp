@@ -1,0 +1,35 @@
+#include "HandOver.h"
+
+#include <QCoreApplication>
+
+CallEvent::CallEvent(std::function<void()> call) : QEvent(EventType()), call_(std::move(call)) {}
+
+CallEvent::~CallEvent() {
+    TakeOver(this);
+}
+
+QEvent::Type CallEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void CallEvent::Run() {
+    TakeOver(this);
+    if (call_) {
+        call_();
+    }
+}
+
+void PostCall(QObject* receiver, std::function<void()> call) {
+    auto* event = new CallEvent(std::move(call));
+    HandOver(event);
+    QCoreApplication::postEvent(receiver, event);
+}
+
+bool RunCall(QEvent* event) {
+    if (event->type() != CallEvent::EventType()) {
+        return false;
+    }
+    static_cast<CallEvent*>(event)->Run();
+    return true;
+}
