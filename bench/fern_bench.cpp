@@ -2,15 +2,21 @@
 // game as a plain loop over doubles, the yardstick the model is held to; and BM_PointChain, the
 // steps alone with nothing written to a table, each step's point depending on the last through
 // one multiplication and two additions: the floor of any loop that computes the same points.
+// BM_GenerateFern8 and BM_PlainLoop8 are the same pair for Sierpinski's carpet, eight maps.
 //
 //   cmake -S . -B build && cmake --build build -j && build/bench/fern_bench
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "FernFile.h"
 #include "FernModel.h"
 #include "GenerateFernBenchmark.h"
 #include "PlainFern.h"
+#include "PlainMaps.h"
 
 namespace {
 
@@ -56,6 +62,58 @@ void BM_PointChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * POINT_COUNT);
 }
 BENCHMARK(BM_PointChain)->Unit(benchmark::kMicrosecond);
+
+// Puts the example carpet into the model as opening it does; false when it cannot be read.
+bool OpenCarpet(benchmark::State& state) {
+    InitFern();
+    std::ifstream file(VANDREL_EXAMPLES "/tapis-de-sierpinski.ifs", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const IfsReadResult read = ReadIfs(text);
+    if (read.kind != IfsReadResult::Kind::Figure || read.figure.maps.size() != 8) {
+        state.SkipWithError("the example carpet of eight maps cannot be read");
+        return false;
+    }
+    ApplyFern(read.figure);
+    FernModel::scale = 50.0;
+    RestartIteration();
+    return true;
+}
+
+void BM_GenerateFern8(benchmark::State& state) {
+    if (!OpenCarpet(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        GenerateFern();
+        benchmark::DoNotOptimize(FernModel::PointTable);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POINT_COUNT);
+    InitFern();
+}
+BENCHMARK(BM_GenerateFern8)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLoop8(benchmark::State& state) {
+    if (!OpenCarpet(state)) {
+        return;
+    }
+    PlainMapsFern carpet;
+    const FernFigure figure = CaptureFern();
+    for (const AffineMap& m : figure.maps) {
+        carpet.maps.push_back({m.a, m.b, m.c, m.d, m.e, m.f});
+    }
+    carpet.bounds = figure.bounds;
+    FernRandom random = FernModel::fernRandom;
+    std::vector<PixelPoint> table(POINT_COUNT);
+    for (auto _ : state) {
+        carpet.Generate(random, FernModel::scale, table.data(), POINT_COUNT);
+        benchmark::DoNotOptimize(table.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POINT_COUNT);
+    InitFern();
+}
+BENCHMARK(BM_PlainLoop8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "FernFile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int MAX_MAPS = 4;
 constexpr int ROW_NUMBERS = 7;
 constexpr int ROW_NUMBERS_3D = 13;
 constexpr std::string_view VIEW_TAG = "vandrel-view";
@@ -164,13 +164,18 @@ IfsReadResult Invalid(int line, const std::string& what) {
     return result;
 }
 
+// The map count of the model for `rows` maps read: the fern's four at least.
+std::size_t ModelMapCount(std::size_t rows) {
+    return std::max<std::size_t>(rows, 4);
+}
+
 // The running sums of the p's in model order, divided by their total.
-std::array<double, 4> BoundsOf(const std::array<double, 4>& p) {
+std::vector<double> BoundsOf(const std::vector<double>& p) {
     double total = 0;
     for (double v : p) {
         total += v;
     }
-    std::array<double, 4> bounds{};
+    std::vector<double> bounds(p.size());
     double sum = 0;
     for (std::size_t k = 0; k < p.size(); ++k) {
         sum += p[k];
@@ -190,13 +195,13 @@ std::size_t MostProbable(const std::vector<Row>& rows) {
     return best;
 }
 
-std::optional<std::array<double, 4>> NumbersAfter(std::string_view comment, std::string_view tag,
-                                                  std::size_t count) {
+std::optional<std::vector<double>> NumbersAfter(std::string_view comment, std::string_view tag,
+                                                std::size_t count) {
     const std::vector<std::string_view> words = Words(comment);
     if (words.size() != count + 1 || words[0] != tag) {
         return std::nullopt;
     }
-    std::array<double, 4> numbers{};
+    std::vector<double> numbers(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::optional<double> value = ParseNumber(words[k + 1]);
         if (!value) {
@@ -226,8 +231,10 @@ std::optional<FernView> ViewFromComment(std::string_view comment) {
 }
 
 FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_view>& comments) {
+    const std::size_t count = ModelMapCount(rows.size());
     FernFigure figure;
-    std::array<double, 4> p{};
+    figure.maps.resize(count);
+    std::vector<double> p(count);
     const std::size_t main = MostProbable(rows);
     std::size_t slot = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -237,14 +244,14 @@ FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_
             ++slot;
         }
     }
-    figure.maps[3] = rows[main].map;
-    p[3] = rows[main].p;
+    figure.maps[count - 1] = rows[main].map;
+    p[count - 1] = rows[main].p;
     figure.bounds = BoundsOf(p);
     for (std::string_view comment : comments) {
         if (const auto view = ViewFromComment(comment)) {
             figure.view = view;
         }
-        if (const auto recorded = NumbersAfter(comment, BOUNDS_TAG, 4)) {
+        if (const auto recorded = NumbersAfter(comment, BOUNDS_TAG, count)) {
             bool agrees = true;
             for (std::size_t k = 0; k + 1 < recorded->size(); ++k) {
                 agrees = agrees && std::abs((*recorded)[k] - figure.bounds[k]) <= BOUNDS_AGREEMENT;
@@ -268,23 +275,31 @@ std::string EntryName(std::string_view name) {
 }
 
 // The p's to write: the shortest decimals whose running sums give back the model's consulted
-// bounds (cells 0 to 2) and keep A4 the most probable, else the exact differences.
-std::array<double, 4> ProbabilitiesFor(const std::array<double, 4>& bounds) {
-    std::array<double, 4> exact{};
+// bounds (all but the last) and keep the last map the most probable, else the exact
+// differences.
+std::vector<double> ProbabilitiesFor(const std::vector<double>& bounds) {
+    const std::size_t count = bounds.size();
+    if (count == 0) {
+        return {};
+    }
+    const std::size_t last = count - 1;
+    std::vector<double> exact(count);
     double below = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < last; ++k) {
         exact[k] = std::max(0.0, bounds[k] - below);
         below = std::max(below, bounds[k]);
     }
-    exact[3] = std::max(0.0, 1.0 - below);
-    const auto fits = [&bounds](const std::array<double, 4>& p) {
-        const std::array<double, 4> read = BoundsOf(p);
-        const bool mainLast = p[3] >= p[0] && p[3] >= p[1] && p[3] >= p[2];
-        return mainLast && p[3] > 0 && read[0] == bounds[0] && read[1] == bounds[1] &&
-               read[2] == bounds[2];
+    exact[last] = std::max(0.0, 1.0 - below);
+    const auto fits = [&bounds, last](const std::vector<double>& p) {
+        if (!(p[last] > 0) ||
+            std::any_of(p.begin(), p.end() - 1, [&p, last](double v) { return v > p[last]; })) {
+            return false;
+        }
+        const std::vector<double> read = BoundsOf(p);
+        return std::equal(read.begin(), read.end() - 1, bounds.begin());
     };
     for (int digits = 1; digits <= 17; ++digits) {
-        std::array<double, 4> p{};
+        std::vector<double> p(count);
         for (std::size_t k = 0; k < p.size(); ++k) {
             p[k] = Rounded(exact[k], digits);
         }
@@ -318,8 +333,8 @@ void SetCells(CMatrix& m, int rows, int cols, std::initializer_list<double> cell
     }
 }
 
-bool SameBits(const std::array<double, 4>& x, const std::array<double, 4>& y) {
-    return std::equal(x.begin(), x.end(), y.begin(), [](double u, double v) {
+bool SameBits(const std::vector<double>& x, const std::vector<double>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](double u, double v) {
         return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
     });
 }
@@ -328,23 +343,32 @@ double Cell(const CMatrix& m, int r, int c) {
     return r < m.rows && c < m.cols ? m.m[r][c] : 0.0;
 }
 
+// The matrices of map k in the game's order A1, A2, A3, moreA.., A4 of `count` maps.
+CMatrix& MatrixA(int k, int count) {
+    using namespace FernModel;
+    CMatrix* fixed[] = {&A1, &A2, &A3};
+    return k < 3 ? *fixed[k] : k == count - 1 ? A4 : moreA[static_cast<std::size_t>(k - 3)];
+}
+
+CMatrix& MatrixB(int k, int count) {
+    using namespace FernModel;
+    CMatrix* fixed[] = {&B1, &B2, &B3};
+    return k < 3 ? *fixed[k] : k == count - 1 ? B4 : moreB[static_cast<std::size_t>(k - 3)];
+}
+
 }  // namespace
 
 bool SameMaps(const FernFigure& x, const FernFigure& y) {
     const auto bits = [](const FernFigure& f) {
-        std::array<std::uint64_t, 28> out{};
-        std::size_t i = 0;
+        std::vector<std::uint64_t> out;
         for (const AffineMap& m : f.maps) {
             for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-                out[i++] = std::bit_cast<std::uint64_t>(v);
+                out.push_back(std::bit_cast<std::uint64_t>(v));
             }
-        }
-        for (double v : f.bounds) {
-            out[i++] = std::bit_cast<std::uint64_t>(v);
         }
         return out;
     };
-    return bits(x) == bits(y);
+    return bits(x) == bits(y) && SameBits(x.bounds, y.bounds);
 }
 
 IfsReadResult ReadIfs(std::string_view text) {
@@ -444,7 +468,9 @@ IfsReadResult ReadIfs(std::string_view text) {
                 return Invalid(lineNumber, what);
             }
             if (rows.size() == MAX_MAPS) {
-                return Invalid(lineNumber, "plus de 4 applications ; vandrel en lit 4 au plus");
+                const std::string most = std::to_string(MAX_MAPS);
+                return Invalid(lineNumber, "plus de " + most + " applications ; vandrel en lit " +
+                                               most + " au plus");
             }
             if (numbers[6] < 0) {
                 return Invalid(lineNumber,
@@ -495,13 +521,18 @@ bool CanBeWritten(const FernFigure& figure) {
             return false;
         }
     }
-    const auto& t = figure.bounds;
-    return finite({t[0], t[1], t[2], t[3]}) &&
+    const std::vector<double>& t = figure.bounds;
+    return !figure.maps.empty() && figure.maps.size() <= MAX_MAPS &&
+           t.size() == figure.maps.size() &&
+           std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); }) &&
            (!figure.view || (std::isfinite(figure.view->scale) && figure.view->scale > 0));
 }
 
 std::string WriteIfs(const FernFigure& figure, std::string_view name) {
-    const std::array<double, 4> p = ProbabilitiesFor(figure.bounds);
+    // Only a figure of one bound per map reads back; another gets missing bounds of 0 here.
+    std::vector<double> bounds = figure.bounds;
+    bounds.resize(figure.maps.size(), 0.0);
+    const std::vector<double> p = ProbabilitiesFor(bounds);
     std::string out = EntryName(name) + " {\n";
     for (std::size_t k = 0; k < figure.maps.size(); ++k) {
         const AffineMap& m = figure.maps[k];
@@ -515,10 +546,11 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
                             static_cast<double>(figure.view->panY)});
         out += '\n';
     }
-    if (!SameBits(BoundsOf(p), figure.bounds)) {
-        out += "  ; " + std::string(BOUNDS_TAG) + ' ';
-        AppendNumbers(out,
-                      {figure.bounds[0], figure.bounds[1], figure.bounds[2], figure.bounds[3]});
+    if (!SameBits(BoundsOf(p), bounds)) {
+        out += "  ; " + std::string(BOUNDS_TAG);
+        for (double bound : bounds) {
+            out += ' ' + Shortest(bound);
+        }
         out += '\n';
     }
     out += "}\n";
@@ -528,14 +560,13 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
 FernFigure CaptureFern() {
     using namespace FernModel;
     FernFigure figure;
-    const CMatrix* a[] = {&A1, &A2, &A3, &A4};
-    const CMatrix* b[] = {&B1, &B2, &B3, &B4};
-    for (std::size_t k = 0; k < figure.maps.size(); ++k) {
-        figure.maps[k] = {Cell(*a[k], 0, 0), Cell(*a[k], 0, 1), Cell(*a[k], 1, 0),
-                          Cell(*a[k], 1, 1), Cell(*b[k], 0, 0), Cell(*b[k], 1, 0)};
-    }
-    for (int k = 0; k < 4; ++k) {
-        figure.bounds[static_cast<std::size_t>(k)] = Cell(thresholds, 0, k);
+    const int count = FernMapCount();
+    for (int k = 0; k < count; ++k) {
+        const CMatrix& a = MatrixA(k, count);
+        const CMatrix& b = MatrixB(k, count);
+        figure.maps.push_back({Cell(a, 0, 0), Cell(a, 0, 1), Cell(a, 1, 0), Cell(a, 1, 1),
+                               Cell(b, 0, 0), Cell(b, 1, 0)});
+        figure.bounds.push_back(Cell(thresholds, 0, k));
     }
     figure.view = FernView{scale, panOffset.x, panOffset.y};
     return figure;
@@ -543,15 +574,40 @@ FernFigure CaptureFern() {
 
 void ApplyFern(const FernFigure& figure) {
     using namespace FernModel;
-    CMatrix* a[] = {&A1, &A2, &A3, &A4};
-    CMatrix* b[] = {&B1, &B2, &B3, &B4};
-    for (std::size_t k = 0; k < figure.maps.size(); ++k) {
-        const AffineMap& m = figure.maps[k];
-        SetCells(*a[k], 2, 2, {m.a, m.b, m.c, m.d});
-        SetCells(*b[k], 2, 1, {m.e, m.f});
+    if (!figure.maps.empty()) {
+        const std::size_t given = figure.maps.size();
+        const std::size_t count = ModelMapCount(given);
+        const auto bound = [&figure](std::size_t k) {
+            return k < figure.bounds.size() ? figure.bounds[k] : 0.0;
+        };
+        // The figure's maps but the last fill the model from A1; zero maps of probability 0,
+        // whose bound is the one before them, fill the rest before the main map.
+        std::vector<AffineMap> maps(count);
+        std::vector<double> bounds(count);
+        double below = 0;
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            if (k + 1 < given) {
+                maps[k] = figure.maps[k];
+                below = bound(k);
+            }
+            bounds[k] = below;
+        }
+        maps[count - 1] = figure.maps[given - 1];
+        bounds[count - 1] = bound(given - 1);
+
+        moreA.resize(count - 4);
+        moreB.resize(count - 4);
+        const int modelCount = static_cast<int>(count);
+        for (int k = 0; k < modelCount; ++k) {
+            const AffineMap& m = maps[static_cast<std::size_t>(k)];
+            SetCells(MatrixA(k, modelCount), 2, 2, {m.a, m.b, m.c, m.d});
+            SetCells(MatrixB(k, modelCount), 2, 1, {m.e, m.f});
+        }
+        if (thresholds.rows != 1 || thresholds.cols != modelCount) {
+            thresholds.Resize(1, modelCount);
+        }
+        std::copy(bounds.begin(), bounds.end(), thresholds.m[0]);
     }
-    const auto& t = figure.bounds;
-    SetCells(thresholds, 1, 4, {t[0], t[1], t[2], t[3]});
     if (figure.view) {
         scale = figure.view->scale;
         panOffset = {figure.view->panX, figure.view->panY};

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "FernModel.h"
 
 // The fern as a file: the IFS text that iterated-function-system programs share. An entry is a
 // name, "{", one row "a b c d e f p" per map and "}"; ";" starts a comment. A row sends (x, y)
@@ -31,15 +33,18 @@ struct FernView {
     friend bool operator==(const FernView&, const FernView&) = default;
 };
 
-// What a file holds for the model: the maps in the model's order (A1 to A4), the model's
-// cumulative bounds (its `thresholds` cells) and, when the file records it, the view.
+// What a file holds for the model: the maps in the chaos game's order (A1, A2, A3, the extra
+// maps, A4: the main map last), the model's cumulative bounds (its `thresholds` cells, one per
+// map) and, when the file records it, the view. A figure read or captured has 4 to MAX_MAPS
+// maps and as many bounds; a default one has none.
 struct FernFigure {
-    std::array<AffineMap, 4> maps{};
-    std::array<double, 4> bounds{};
+    std::vector<AffineMap> maps;
+    std::vector<double> bounds;
     std::optional<FernView> view;
 };
 
-// True when the maps and bounds of both are the same bit for bit; the view is not compared.
+// True when both have as many maps and bounds and they are the same bit for bit; the view is not
+// compared.
 bool SameMaps(const FernFigure& x, const FernFigure& y);
 
 struct IfsReadResult {
@@ -55,24 +60,29 @@ struct IfsReadResult {
     std::string message;  // French, names the line
 };
 
-// Reads the first entry of an IFS text. One to four maps are accepted: the most probable (the
-// last of equal ones) becomes A4, the others keep their order in A1, A2, A3, and the missing
-// ones are zero maps with probability 0. The bounds are the running sums of the p's divided by
-// their total, unless the entry's own comment lines record the exact bounds for these p's.
+// Reads the first entry of an IFS text. One to MAX_MAPS maps are accepted: the most probable
+// (the last of equal ones) becomes A4, the main map, placed last; the others keep their order
+// before it. An entry of fewer than four maps is filled up to four with zero maps of
+// probability 0, placed before the main map. The bounds are the running sums of the p's in that
+// order divided by their total, unless the entry's own comment lines record the exact bounds for
+// these p's.
 IfsReadResult ReadIfs(std::string_view text);
 
-// Writes one entry named `name` (blanks and the format's own signs replaced): the four maps in
-// the model's order, each number as the shortest text that reads back to the same double, then
+// Writes one entry named `name` (blanks and the format's own signs replaced): every map in the
+// figure's order, each number as the shortest text that reads back to the same double, then
 // the view and, where the p's alone would not give back the bounds bit for bit, the exact
 // bounds, both in comment lines that other programs skip.
 std::string WriteIfs(const FernFigure& figure, std::string_view name);
 
-// True when every number of the figure is one that ReadIfs takes back: finite maps and bounds,
-// and a view, when there is one, of finite positive scale. WriteIfs is only for such figures.
+// True when the figure is one that ReadIfs takes back: 1 to MAX_MAPS maps, one bound per map,
+// finite maps and bounds, and a view, when there is one, of finite positive scale. WriteIfs is
+// only for such figures.
 bool CanBeWritten(const FernFigure& figure);
 
-// The model's maps, bounds and view.
+// The model's maps (FernMapCount() of them), bounds and view.
 FernFigure CaptureFern();
-// Puts the figure's maps and bounds into the model, and its view when it has one. The caller
-// regenerates the table.
+// Puts the figure's maps and bounds into the model, and its view when it has one. The last map
+// becomes A4; a figure of fewer than four maps gets zero maps of probability 0 before it, one of
+// more gets the extra maps between A3 and A4. A missing bound counts as 0. A figure without maps
+// leaves the model's maps as they are. The caller regenerates the table.
 void ApplyFern(const FernFigure& figure);

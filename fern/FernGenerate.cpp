@@ -1,7 +1,8 @@
-// The chaos game: each step applies one of the four maps, chosen by a uniform draw, to the
+// The chaos game: each step applies one of the figure's maps, chosen by a uniform draw, to the
 // current point, and records where the point lands on the screen.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "FernModel.h"
 
@@ -14,18 +15,40 @@ struct Map {
     const CMatrix* b;
 };
 
-inline Map SelectMap(double u) {
-    const double* bounds = thresholds.m[0];
-    if (u <= bounds[0]) {
-        return {&A1, &B1};
+// Map k of the game's order A1, A2, A3, moreA.., A4 in a figure of `count` maps.
+inline Map MapAt(int k, int count) {
+    switch (k) {
+        case 0:
+            return {&A1, &B1};
+        case 1:
+            return {&A2, &B2};
+        case 2:
+            return {&A3, &B3};
+        default:
+            break;
     }
-    if (u <= bounds[1]) {
-        return {&A2, &B2};
+    if (k == count - 1) {
+        return {&A4, &B4};
     }
-    if (u <= bounds[2]) {
-        return {&A3, &B3};
+    const auto extra = static_cast<std::size_t>(k - 3);
+    return {&moreA[extra], &moreB[extra]};
+}
+
+// Upper bound of map k; a cell that `thresholds` lacks passes no draw.
+inline double Bound(int k) {
+    if (thresholds.rows > 0 && k < thresholds.cols) {
+        return thresholds.m[0][k];
     }
-    return {&A4, &B4};
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The first map whose bound u does not exceed, else the last one.
+inline Map SelectMap(double u, int count) {
+    int k = 0;
+    while (k < count - 1 && !(u <= Bound(k))) {
+        ++k;
+    }
+    return MapAt(k, count);
 }
 
 inline void Apply(const Map& map) {
@@ -42,10 +65,14 @@ inline bool HasFernShapes(const Map& map) {
            point.rows == 2 && point.cols == 1 && product.rows == 2 && product.cols == 1;
 }
 
-// Every map, the point and the working cell have the sizes InitFern gives them.
-bool ModelHasFernShapes() {
-    for (const Map map : {Map{&A1, &B1}, Map{&A2, &B2}, Map{&A3, &B3}, Map{&A4, &B4}}) {
-        if (!HasFernShapes(map)) {
+// Every map, the point and the working cell have the sizes InitFern gives them, and the maps
+// are few enough for the cells' run to hold them.
+bool ModelHasFernShapes(int count) {
+    if (count > MAX_MAPS) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!HasFernShapes(MapAt(k, count))) {
             return false;
         }
     }
@@ -55,9 +82,10 @@ bool ModelHasFernShapes() {
 // The step as the matrix operations compute it, one step at a time through the model's
 // matrices: the way for any shapes.
 void GenerateThroughMatrices(double s, int count, FernRandom& random) {
+    const int maps = FernMapCount();
     for (int i = 0; i < count; ++i) {
         const double u = random.Next() / static_cast<double>(FernRandom::MAX);
-        const Map map = SelectMap(u);
+        const Map map = SelectMap(u, maps);
         if (HasFernShapes(map)) {
             Apply(map);
         } else {
@@ -99,16 +127,17 @@ int LastDrawWithin(double bound) {
 // so its pixel needs none of the saturation; NaN is never below it.
 constexpr double NO_SATURATION = 2147483648.0 - 1024.0;
 
-// A run of the chaos game on the cells of the fern's four maps. The map of a draw is the first
+// A run of the chaos game on the cells of the figure's maps. The map of a draw is the first
 // whose edge the draw does not pass; with the edges made non-decreasing that is the number of
-// edges below the draw, found without a branch to mispredict. The point stays in registers
-// for the whole run and goes back into the model at the end.
+// edges below the draw, found without a branch to mispredict. A figure of fewer maps than
+// `edgeCount` + 1 has its spare edges at FernRandom::MAX, which no draw passes. The point stays
+// in registers for the whole run and goes back into the model at the end.
 //
 // The matrix product starts each cell from 0.0. Adding that zero changes a sum only when both
 // products are -0.0, and the translation added next gives the same result either way unless
 // it is -0.0 itself; only then does `startAtZero` keep it.
-template <bool startAtZero>
-void GenerateFromCells(const MapCells (&maps)[4], const int (&edges)[3], double s, int count,
+template <bool startAtZero, int edgeCount>
+void GenerateFromCells(const MapCells* maps, const int* edges, double s, int count,
                        FernRandom& random) {
     FernRandom draws = random;
     double x = point.m[0][0];
@@ -116,7 +145,10 @@ void GenerateFromCells(const MapCells (&maps)[4], const int (&edges)[3], double 
     PixelPoint* table = PointTable;
     for (int i = 0; i < count; ++i) {
         const int r = draws.Next();
-        const int k = (r > edges[0]) + (r > edges[1]) + (r > edges[2]);
+        int k = 0;
+        for (int e = 0; e < edgeCount; ++e) {
+            k += r > edges[e];
+        }
         const MapCells& map = maps[k];
         double nx;
         double ny;
@@ -151,34 +183,49 @@ bool IsNegativeZero(double v) {
     return v == 0.0 && std::signbit(v);
 }
 
-void GenerateFernShapes(double s, int count, FernRandom& random) {
-    const CMatrix* a[4] = {&A1, &A2, &A3, &A4};
-    const CMatrix* b[4] = {&B1, &B2, &B3, &B4};
-    MapCells maps[4];
+template <bool startAtZero>
+void GenerateFromCellsOf(int mapCount, const MapCells* maps, const int* edges, double s, int count,
+                         FernRandom& random) {
+    // The fern's four maps have a run of their own; larger figures round their edges up.
+    if (mapCount == 4) {
+        GenerateFromCells<startAtZero, 3>(maps, edges, s, count, random);
+    } else if (mapCount <= 8) {
+        GenerateFromCells<startAtZero, 7>(maps, edges, s, count, random);
+    } else if (mapCount <= 16) {
+        GenerateFromCells<startAtZero, 15>(maps, edges, s, count, random);
+    } else {
+        GenerateFromCells<startAtZero, MAX_MAPS - 1>(maps, edges, s, count, random);
+    }
+}
+
+void GenerateFernShapes(int mapCount, double s, int count, FernRandom& random) {
+    MapCells maps[MAX_MAPS];
     bool negativeZeroTranslation = false;
-    for (int k = 0; k < 4; ++k) {
-        maps[k] = {a[k]->m[0][0], a[k]->m[0][1], a[k]->m[1][0],
-                   a[k]->m[1][1], b[k]->m[0][0], b[k]->m[1][0]};
+    for (int k = 0; k < mapCount; ++k) {
+        const Map map = MapAt(k, mapCount);
+        maps[k] = {map.a->m[0][0], map.a->m[0][1], map.a->m[1][0],
+                   map.a->m[1][1], map.b->m[0][0], map.b->m[1][0]};
         negativeZeroTranslation =
             negativeZeroTranslation || IsNegativeZero(maps[k].b0) || IsNegativeZero(maps[k].b1);
     }
-    int edges[3];
+    int edges[MAX_MAPS - 1];
     int highest = -1;
-    for (int k = 0; k < 3; ++k) {
-        highest = std::max(highest, LastDrawWithin(thresholds.m[0][k]));
+    for (int k = 0; k < mapCount - 1; ++k) {
+        highest = std::max(highest, LastDrawWithin(Bound(k)));
         edges[k] = highest;
     }
+    std::fill(edges + (mapCount - 1), std::end(edges), FernRandom::MAX);
     if (negativeZeroTranslation) {
-        GenerateFromCells<true>(maps, edges, s, count, random);
+        GenerateFromCellsOf<true>(mapCount, maps, edges, s, count, random);
     } else {
-        GenerateFromCells<false>(maps, edges, s, count, random);
+        GenerateFromCellsOf<false>(mapCount, maps, edges, s, count, random);
     }
 }
 
 }  // namespace
 
 void FernStep(double u) {
-    Apply(SelectMap(u));
+    Apply(SelectMap(u, FernMapCount()));
 }
 
 void GenerateFern() {
@@ -187,8 +234,9 @@ void GenerateFern() {
     const double s = scale;
     const int count = pointCount;
     FernRandom random = fernRandom;
-    if (ModelHasFernShapes()) {
-        GenerateFernShapes(s, count, random);
+    const int maps = FernMapCount();
+    if (ModelHasFernShapes(maps)) {
+        GenerateFernShapes(maps, s, count, random);
     } else {
         GenerateThroughMatrices(s, count, random);
     }
@@ -200,33 +248,38 @@ std::vector<PixelPoint> GenerateDetached(double scale, int count, std::int32_t o
     struct Plain {
         double a00, a01, a10, a11, b0, b1;
     };
-    const CMatrix* a[] = {&A1, &A2, &A3, &A4};
-    const CMatrix* b[] = {&B1, &B2, &B3, &B4};
+    const int mapCount = FernMapCount();
     std::vector<PixelPoint> table;
-    for (int k = 0; k < 4; ++k) {
-        if (a[k]->rows != 2 || a[k]->cols != 2 || b[k]->rows != 2 || b[k]->cols != 1) {
+    for (int k = 0; k < mapCount; ++k) {
+        const Map map = MapAt(k, mapCount);
+        if (map.a->rows != 2 || map.a->cols != 2 || map.b->rows != 2 || map.b->cols != 1) {
             return table;
         }
     }
-    if (thresholds.cols < 3 || point.rows != 2) {
+    if (thresholds.rows < 1 || thresholds.cols < mapCount - 1 || point.rows != 2) {
         return table;
     }
-    Plain maps[4];
-    for (int k = 0; k < 4; ++k) {
-        maps[k] = {a[k]->m[0][0], a[k]->m[0][1], a[k]->m[1][0],
-                   a[k]->m[1][1], b[k]->m[0][0], b[k]->m[1][0]};
+    std::vector<Plain> maps;
+    std::vector<double> bounds;
+    for (int k = 0; k < mapCount; ++k) {
+        const Map map = MapAt(k, mapCount);
+        maps.push_back({map.a->m[0][0], map.a->m[0][1], map.a->m[1][0], map.a->m[1][1],
+                        map.b->m[0][0], map.b->m[1][0]});
+        if (k < mapCount - 1) {
+            bounds.push_back(thresholds.m[0][k]);
+        }
     }
-    const double bounds[] = {thresholds.m[0][0], thresholds.m[0][1], thresholds.m[0][2]};
     double x = point.m[0][0];
     double y = point.m[1][0];
     FernRandom random = fernRandom;
     table.resize(static_cast<std::size_t>(std::max(count, 0)));
     for (PixelPoint& entry : table) {
         const double u = random.Next() / static_cast<double>(FernRandom::MAX);
-        const Plain& k = u <= bounds[0]   ? maps[0]
-                         : u <= bounds[1] ? maps[1]
-                         : u <= bounds[2] ? maps[2]
-                                          : maps[3];
+        std::size_t chosen = 0;
+        while (chosen < bounds.size() && !(u <= bounds[chosen])) {
+            ++chosen;
+        }
+        const Plain& k = maps[chosen];
         // The same operations in the same order as a step through the matrices.
         const double nx = ((0.0 + k.a00 * x) + k.a01 * y) + k.b0;
         const double ny = ((0.0 + k.a10 * x) + k.a11 * y) + k.b1;

@@ -1,5 +1,7 @@
 #include "FernModel.h"
 
+#include <algorithm>
+
 namespace FernModel {
 
 // Defined in this order so that they are constructed in it, and destroyed in reverse.
@@ -11,6 +13,8 @@ CMatrix B1;
 CMatrix B2;
 CMatrix B3;
 CMatrix B4;
+std::vector<CMatrix> moreA;
+std::vector<CMatrix> moreB;
 CMatrix thresholds;
 CMatrix point;
 CMatrix product;
@@ -42,8 +46,16 @@ void SetTranslation(CMatrix& b, double y) {
 
 }  // namespace
 
+int FernMapCount() {
+    using namespace FernModel;
+    // A map needs both its matrices; the two lists only differ while one is being filled.
+    return 4 + static_cast<int>(std::min(moreA.size(), moreB.size()));
+}
+
 void InitFern() {
     using namespace FernModel;
+    moreA.clear();
+    moreB.clear();
     SetMap(A1, 0, 0, 0, 0.16);
     SetMap(A2, 0.2, -0.26, 0.23, 0.22);
     SetMap(A3, -0.15, 0.28, 0.26, 0.24);

@@ -7,6 +7,8 @@
 #include "FernRandom.h"
 
 constexpr int POINT_COUNT = 100000;
+// The most maps a figure has.
+constexpr int MAX_MAPS = 32;
 
 struct PixelPoint {
     std::int32_t x = 0;
@@ -15,9 +17,15 @@ struct PixelPoint {
     friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
-// The process-wide fern: four affine maps p -> Ak p + Bk chosen at random by the cumulative
-// bounds in `thresholds`, the current point of the iteration, the table of screen points and
-// the view transform. The maps stay empty until InitFern gives them their start values.
+// The process-wide fern: affine maps p -> Ak p + Bk chosen at random by the cumulative bounds in
+// `thresholds`, the current point of the iteration, the table of screen points and the view
+// transform. The maps stay empty until InitFern gives them their start values.
+//
+// A figure has at least four maps, A1 to A4; A4 is the main map, the one the sliders and the
+// controller change, and always comes last in the chaos game. A figure of N > 4 maps keeps the
+// N - 4 others between A3 and A4 in `moreA` and `moreB`, so that the game's order is A1, A2, A3,
+// moreA[0] .. moreA[N - 5], A4, and `thresholds` is 1 x N: cell k is the upper bound of map
+// k + 1 in that order, and the last cell is not read.
 namespace FernModel {
 
 extern CMatrix A1;
@@ -28,9 +36,11 @@ extern CMatrix B1;
 extern CMatrix B2;
 extern CMatrix B3;
 extern CMatrix B4;
-extern CMatrix thresholds;  // 1 x 4: upper bounds of maps 1, 2 and 3; cell 3 is not read
-extern CMatrix point;       // 2 x 1: current point in fern units (x, y)
-extern CMatrix product;     // 2 x 1: working cell of one step
+extern std::vector<CMatrix> moreA;  // 2 x 2 each, empty for a figure of four maps
+extern std::vector<CMatrix> moreB;  // 2 x 1 each, as many as moreA
+extern CMatrix thresholds;          // 1 x max(N, 4): upper bounds of maps 1 .. N - 1
+extern CMatrix point;               // 2 x 1: current point in fern units (x, y)
+extern CMatrix product;             // 2 x 1: working cell of one step
 extern int pointCount;
 extern PixelPoint PointTable[POINT_COUNT];  // client pixels before the pan offset
 extern double scale;                        // pixels per fern unit
@@ -43,13 +53,17 @@ extern FernRandom fernRandom;
 
 }  // namespace FernModel
 
-// Gives every map its start value, restarts the iteration at (0, 0) and generates the first
-// table. `scale` is left as it is.
+// The number of maps in the chaos game: 4 plus the extra maps between A3 and A4.
+int FernMapCount();
+
+// Gives every map its start value, drops any extra map, restarts the iteration at (0, 0) and
+// generates the first table. `scale` is left as it is.
 void InitFern();
 // Regenerates entries 0 .. pointCount - 1 of PointTable, continuing the iteration from the
 // current point and the generator from where they stopped.
 void GenerateFern();
-// Moves `point` by the map that the draw u (0 to 1) selects.
+// Moves `point` by the map that the draw u (0 to 1) selects: the first whose bound u does not
+// exceed, else the last.
 void FernStep(double u);
 // Puts the iteration back at (0, 0) and the generator at its first draw, so that the next
 // table is the one a fresh start of the program would draw with the current maps.
