@@ -27,6 +27,8 @@ void PostCall(QObject* receiver, std::function<void()> call) {
 }
 
 bool RunCall(QEvent* event) {
+    // Even the event's type was written on the sender's thread.
+    TakeOver(event);
     if (event->type() != CallEvent::EventType()) {
         return false;
     }

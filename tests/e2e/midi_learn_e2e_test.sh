@@ -30,6 +30,7 @@ menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 wait_active "$dialog" || fail "the dialog did not take the keyboard"
 green_settled || fail "the picture did not settle with the dialog open"
+[ "$count" -gt 1000 ] || fail "the fern is not shown beside the dialog ($count green pixels)"
 open_box=$box
 echo "dialog open: $count green pixels in $open_box"
 
