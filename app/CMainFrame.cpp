@@ -1,15 +1,18 @@
 #include "CMainFrame.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -17,10 +20,14 @@
 
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "FernFile.h"
+#include "FernOwner.h"
 #include "ImageExport.h"
+#include "Invalidate.h"
 #include "Messages.h"
 #include "MidiInput.h"
 #include "Resources.h"
+#include "StartUp.h"
 
 namespace {
 
@@ -41,22 +48,38 @@ CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
 }
 
 CMainFrame::~CMainFrame() {
+    FernOwner::Instance().SetListeners({});
     SetStatusNoticeHandler({});
     CloseMidiInput();
 }
 
 void CMainFrame::OnCreate() {
     setWindowIcon(Resources::ProgramIcon());
-    // The view comes first: its creation sets up the fern before the bars exist.
+    // The view comes first, on the fern that start-up sets up, before the bars exist.
+    StartApplication();
     view_ = new CVandrelView(this);
     setCentralWidget(view_);
-    // Every change of the maps is followed by a repaint of the view: the document then looks
-    // whether it is still the fern it last opened or saved.
-    view_->installEventFilter(this);
+    AttachView(view_);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
     UpdateCommandUI();
+    // After each change of the fern the view repaints, the document looks whether it is still
+    // the fern it last opened or saved, and the Edit menu names the steps to undo and redo.
+    FernOwner::Listeners listeners;
+    listeners.redraw = [view = QPointer<CVandrelView>(view_)](Redraw redraw) {
+        if (view != nullptr) {
+            InvalidateRect(view, redraw == Redraw::Erase);
+        }
+    };
+    listeners.changed = [this] {
+        document_->CheckModified();
+        UpdateEditCommands();
+    };
+    listeners.refused = [](const std::string& reason) {
+        ShowStatusNotice(QString::fromStdString(reason));
+    };
+    FernOwner::Instance().SetListeners(std::move(listeners));
 }
 
 QAction* CMainFrame::MakeAction(int command, const QString& text) {
@@ -208,10 +231,6 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::Paint) {
-        document_->CheckModified();
-        return QMainWindow::eventFilter(watched, event);
-    }
     auto* menu = qobject_cast<QMenu*>(watched);
     if (menu == nullptr) {
         return QMainWindow::eventFilter(watched, event);
@@ -328,6 +347,7 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.ToggleBar(frame.statusBar()); }},
         {Ids::ID_VIEW_FULL_SCREEN,
          [](CMainFrame& frame, int) { frame.SetFullScreen(!frame.fullScreen_); }},
+        {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }
@@ -351,11 +371,50 @@ void CMainFrame::UpdateCommandUI() {
     for (auto& [command, action] : actions_) {
         action->setEnabled(RouteCommand(command, false));
     }
+    UpdateEditCommands();
     // The bars' visibility is asked of the bars themselves; before the window is shown they
     // count as visible unless hidden on purpose.
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
+}
+
+void CMainFrame::UpdateEditCommands() {
+    const FernOwner& owner = FernOwner::Instance();
+    // "Annuler le déplacement du curseur A4[0][0]": the item names the step it takes back.
+    const auto name = [](const char* verb, const std::string& step, const char* keys) {
+        QString text = QString::fromUtf8(verb);
+        if (!step.empty()) {
+            text += QLatin1Char(' ') + QString::fromStdString(step);
+        }
+        return text + QLatin1Char('\t') + QString::fromLatin1(keys);
+    };
+    if (QAction* undo = Action(Ids::ID_EDIT_UNDO)) {
+        undo->setText(name("&Annuler", owner.UndoName(), "Ctrl+Z"));
+        undo->setEnabled(owner.CanUndo());
+    }
+    if (QAction* redo = Action(Ids::ID_EDIT_REDO)) {
+        redo->setText(name("&Rétablir", owner.RedoName(), "Ctrl+Y"));
+        redo->setEnabled(owner.CanRedo());
+    }
+}
+
+void CMainFrame::OnEditCopy() {
+    const FernFigure figure = CaptureFern();
+    if (!CanBeWritten(figure)) {
+        ShowStatusNotice(
+            QStringLiteral("La figure contient un nombre infini ou indéfini : elle "
+                           "n'est pas copiée. Corrigez ses coefficients, puis "
+                           "recommencez."));
+        return;
+    }
+    const QString title = QFileInfo(document_->Title()).completeBaseName();
+    const std::string text = WriteIfs(figure, title.toStdString());
+    // The figure as IFS text for editors and other programs, the picture for image programs.
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(text));
+    data->setImageData(view_->Canvas());
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 QString ShortenedPath(const QString& path, int maxLength) {

@@ -42,6 +42,8 @@ public:
     bool OnCmdMsg(int id, bool execute) override;
     bool RouteCommand(int id, bool execute);
     // Enables each command that has a handler, and checks the bar toggles of visible bars.
+    // The Edit menu's undo and redo items: enabled when there is a step, named after it.
+    void UpdateEditCommands();
     void UpdateCommandUI();
     void UpdateTitle();
     // Shows the recent files in place of the greyed "Fichier récent" item, most recent first.
@@ -78,6 +80,8 @@ private:
     void ShowMessage(const QString& text);
     // Affichage > Barre d'outils / Barre d'état: shows a hidden bar, hides a shown one.
     void ToggleBar(QWidget* bar);
+    // The figure on the clipboard as IFS text, and the picture as an image.
+    void OnEditCopy();
     void BuildMidiPane();
     // Only the view, on the whole screen; the bars come back as they were.
     void SetFullScreen(bool on);

@@ -18,6 +18,7 @@
 #include "CMainFrame.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "FernOwner.h"
 #include "FileAccess.h"
 #include "FileDialogs.h"
 #include "FileNames.h"
@@ -143,6 +144,8 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
         exitStatus_ = 1;
         return false;
     }
+    // The file named on the command line is where the user starts: nothing to undo before it.
+    FernOwner::Instance().ClearHistory();
     ShowWindowAsLeft(*frame_);
     frame_->View()->repaint();
     return true;

@@ -1,11 +1,14 @@
 #include "CVandrelDoc.h"
 
 #include <sys/stat.h>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <string>
 
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "FileAccess.h"
 #include "FileDialogs.h"
 #include "FileNames.h"
@@ -57,10 +60,8 @@ QString CVandrelDoc::ReadFailureLine(const QString& path, const QString& reason)
         .arg(path, QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
-void CVandrelDoc::ShowFigure(const FernFigure& figure) {
-    ApplyFern(figure);
-    RestartIteration();
-    GenerateFern();
+void CVandrelDoc::ShowFigure(const FernFigure& figure, const QString& name) {
+    FernOwner::Instance().Load(figure, name.toStdString());
 }
 
 bool CVandrelDoc::OnOpenDocument(const QString& path) {
@@ -72,7 +73,8 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     if (read.kind == IfsReadResult::Kind::Figure) {
-        ShowFigure(read.figure);
+        ShowFigure(read.figure,
+                   QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()));
     }
     foreign_ = read.kind == IfsReadResult::Kind::Foreign;
     MarkClean();
@@ -171,8 +173,42 @@ bool CVandrelDoc::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CVandrelDoc> routes[] = {
         {Ids::ID_FILE_SAVE, [](CVandrelDoc& doc, int) { doc.DoSave(false); }},
         {Ids::ID_FILE_SAVE_AS, [](CVandrelDoc& doc, int) { doc.DoSave(true); }},
+        {Ids::ID_EDIT_UNDO, [](CVandrelDoc&, int) { FernOwner::Instance().Undo(); },
+         [](const CVandrelDoc&, int) { return FernOwner::Instance().CanUndo(); }},
+        {Ids::ID_EDIT_REDO, [](CVandrelDoc&, int) { FernOwner::Instance().Redo(); },
+         [](const CVandrelDoc&, int) { return FernOwner::Instance().CanRedo(); }},
+        {Ids::ID_EDIT_PASTE, [](CVandrelDoc& doc, int) { doc.OnEditPaste(); }},
+        {Ids::ID_EDIT_RESET_FERN, [](CVandrelDoc&, int) { FernOwner::Instance().Reset(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
+}
+
+bool CVandrelDoc::PasteFigure(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const IfsReadResult read =
+        ReadIfs(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QString reason;
+    switch (read.kind) {
+        case IfsReadResult::Kind::Figure:
+            return FernOwner::Instance().Load(read.figure, "le collage");
+        case IfsReadResult::Kind::Invalid:
+            reason = QString::fromStdString(read.message) +
+                     QStringLiteral(".\nCorrigez le texte copié, puis recollez-le");
+            break;
+        case IfsReadResult::Kind::Empty:
+        case IfsReadResult::Kind::Foreign:
+            reason = QStringLiteral(
+                "le Presse-papiers ne contient pas de figure IFS.\nCopiez le "
+                "texte d'une figure (un nom, « { », une ligne « a b c d e f "
+                "p » par transformation, « } »), puis recollez-le");
+            break;
+    }
+    ShowMessage(window_, QStringLiteral("Impossible de coller la figure :\n%1.").arg(reason));
+    return false;
+}
+
+void CVandrelDoc::OnEditPaste() {
+    PasteFigure(QGuiApplication::clipboard()->text());
 }
 
 QString CVandrelDoc::Title() const {

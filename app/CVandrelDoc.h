@@ -52,9 +52,14 @@ public:
     static bool ReadFernFile(const QString& path, IfsReadResult* read, QString* reason);
     // The console's line for a file that ReadFernFile refused, with its reason.
     static QString ReadFailureLine(const QString& path, const QString& reason);
-    // Puts a fern read from a file in the model and draws its table from the first draw, so
-    // that a file always gives the same picture.
-    static void ShowFigure(const FernFigure& figure);
+    // Puts a fern read from a file in the model, as the undo step `name`, and draws its table
+    // from the first draw, so that a file always gives the same picture.
+    static void ShowFigure(const FernFigure& figure, const QString& name);
+    // Takes IFS text as the figure, one undo step; otherwise says why in French, naming the
+    // line, and changes nothing.
+    bool PasteFigure(const QString& text);
+    // Edition, Coller: the clipboard's text.
+    void OnEditPaste();
 
 signals:
     void titleChanged();

@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "FileAccess.h"
 #include "FileNames.h"
 #include "MidiInput.h"
@@ -38,7 +39,7 @@ void PrintError(const QString& text) {
 // window would show it, into a PNG, with no window. The file is replaced only once the whole
 // picture is written.
 int Render(const CCommandLineInfo& info) {
-    InitFern();
+    FernOwner::Instance().Start();
     if (!info.fileName.isEmpty()) {
         IfsReadResult read;
         QString reason;
@@ -48,7 +49,7 @@ int Render(const CCommandLineInfo& info) {
         }
         // An empty file or one of another kind opens on the start fern, as in the window.
         if (read.kind == IfsReadResult::Kind::Figure) {
-            CVandrelDoc::ShowFigure(read.figure);
+            CVandrelDoc::ShowFigure(read.figure, info.fileName);
         }
     }
     const QImage picture = RenderStartPicture(info.outputSize);

@@ -3,6 +3,8 @@
 // steps alone with nothing written to a table, each step's point depending on the last through
 // one multiplication and two additions: the floor of any loop that computes the same points.
 // BM_GenerateFern8 and BM_PlainLoop8 are the same pair for Sierpinski's carpet, eight maps.
+// BM_OwnerChange is one undoable change through the fern's owner (a coefficient moved, the
+// regeneration, the undo step recorded), to be set beside BM_GenerateFern.
 //
 //   cmake -S . -B build && cmake --build build -j && build/bench/fern_bench
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 
 #include "FernFile.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
 #include "PlainFern.h"
 #include "PlainMaps.h"
@@ -21,6 +24,24 @@
 namespace {
 
 BENCHMARK(BM_GenerateFern)->Unit(benchmark::kMicrosecond);
+
+void BM_OwnerChange(benchmark::State& state) {
+    FernOwner& owner = FernOwner::Instance();
+    owner.Start();
+    double step = 0.002;
+    for (auto _ : state) {
+        // Back and forth, each change a step of its own, so that the fern stays the usual one
+        // and the history grows to its limit as in a long session.
+        step = -step;
+        owner.Change({"le déplacement", {}, Redraw::Erase, false},
+                     [step] { FernModel::A4.m[0][0] += step; });
+        benchmark::DoNotOptimize(FernModel::PointTable);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POINT_COUNT);
+    owner.ClearHistory();
+}
+BENCHMARK(BM_OwnerChange)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoop(benchmark::State& state) {
     InitFern();

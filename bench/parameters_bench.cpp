@@ -10,11 +10,13 @@
 #include <QSlider>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 
 #include "CParametersDlg.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "ResourceIds.h"
+#include "ViewHarness.h"
 
 namespace {
 
@@ -44,16 +46,16 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    CVandrelView mainView;
-    view = &mainView;
-    mainView.resize(WIDTH, HEIGHT);
-    mainView.show();
-    mainView.repaint();
+    const std::unique_ptr<CVandrelView> mainView = ViewHarness::MakeView();
+    view = mainView.get();
+    mainView->resize(WIDTH, HEIGHT);
+    mainView->show();
+    mainView->repaint();
     QTimer::singleShot(0, [] {
         benchmark::RunSpecifiedBenchmarks();
         ParametersState::parametersDialog->close();
     });
-    mainView.OnCmdMsg(Ids::ID_PARAMETERS, true);
+    mainView->OnCmdMsg(Ids::ID_PARAMETERS, true);
     benchmark::Shutdown();
     return 0;
 }

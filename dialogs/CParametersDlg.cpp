@@ -12,6 +12,7 @@
 
 #include "DialogTemplates.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "Invalidate.h"
 #include "ResourceIds.h"
 #include "Resources.h"
@@ -95,8 +96,13 @@ void CParametersDlg::ConnectSliders() {
     for (QSlider* slider : findChildren<QSlider*>()) {
         connect(slider, &QAbstractSlider::actionTriggered, this,
                 [this, slider] { OnHScroll(slider); });
-        connect(slider, &QAbstractSlider::sliderReleased, this,
-                [this, slider] { OnHScroll(slider); });
+        // A drag of the thumb is one undo step, however long it pauses.
+        connect(slider, &QAbstractSlider::sliderPressed, this,
+                [this, slider] { FernOwner::Instance().BeginGesture(GestureOf(slider)); });
+        connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
+            OnHScroll(slider);
+            FernOwner::Instance().EndGesture();
+        });
     }
 }
 
@@ -209,6 +215,12 @@ void CParametersDlg::OnHScroll(QSlider* source) {
     }
 }
 
+std::string CParametersDlg::GestureOf(const QSlider* slider) const {
+    const QSlider* sliders[] = {m_sliderA4_00, m_sliderA4_01, m_sliderA4_10, m_sliderA4_11};
+    const auto index = std::find(std::begin(sliders), std::end(sliders), slider) - sliders;
+    return "parameters-slider-" + std::to_string(index);
+}
+
 void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset,
                                      int editId) {
     if (!A4HasCells()) {
@@ -219,17 +231,18 @@ void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::
     m_position = p;
     SetDlgItemInt(IDC_POSITION, p);
     const double d = (p - double{MIDDLE}) / POSITIONS_PER_UNIT;
-    double& cell = FernModel::A4.m[row][column];
+    const QString cellName = QStringLiteral("A4[%1][%2]").arg(row).arg(column);
     // The new offset takes the place of the one this slider added before, so the cell follows
-    // the slider's position and keeps whatever else (MIDI input) has done to it.
-    cell = (d - ParametersState::sliderOffset[offset]) + cell;
-    ParametersState::sliderOffset[offset] = d;
-    SetDlgItemText(editId, FormatCoefficient(cell));
-
+    // the slider's position and keeps whatever else (MIDI input) has done to it. Without
+    // erasing, the view draws the new table over the old picture.
     InvalidateRect(this, false);
-    GenerateFern();
-    // The running dialog's owner is the main window; without erasing, the view draws the new
-    // table over the old picture.
-    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    InvalidateRect(owner, false);
+    FernOwner::Instance().Change(
+        {QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
+         GestureOf(slider), Redraw::Over, false},
+        [row, column, offset, d] {
+            double& cell = FernModel::A4.m[row][column];
+            cell = (d - ParametersState::sliderOffset[offset]) + cell;
+            ParametersState::sliderOffset[offset] = d;
+        });
+    SetDlgItemText(editId, FormatCoefficient(FernModel::A4.m[row][column]));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -57,6 +59,8 @@ protected:
 
 private:
     void MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset, int editId);
+    // The undo gesture of a slider: its moves in a row, or one drag of its thumb.
+    std::string GestureOf(const QSlider* slider) const;
     void ConnectSliders();
     void BindSliders();
     void SetUpLiveSliders();

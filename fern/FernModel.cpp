@@ -53,6 +53,11 @@ int FernMapCount() {
 }
 
 void InitFern() {
+    SetStartFern();
+    GenerateFern();
+}
+
+void SetStartFern() {
     using namespace FernModel;
     moreA.clear();
     moreB.clear();
@@ -71,7 +76,6 @@ void InitFern() {
     product.Resize(2, 1);
     point.Resize(2, 1);
     pointCount = POINT_COUNT;
-    GenerateFern();
 }
 
 void RestartIteration() {

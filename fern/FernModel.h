@@ -59,6 +59,8 @@ int FernMapCount();
 // Gives every map its start value, drops any extra map, restarts the iteration at (0, 0) and
 // generates the first table. `scale` is left as it is.
 void InitFern();
+// The same start values and shapes, without generating a table.
+void SetStartFern();
 // Regenerates entries 0 .. pointCount - 1 of PointTable, continuing the iteration from the
 // current point and the generator from where they stopped.
 void GenerateFern();

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "FernModel.h"
-#include "Invalidate.h"
+#include "FernOwner.h"
 #include "Messages.h"
 #include "MidiState.h"
-#include "ViewWindow.h"
 
 namespace {
 
@@ -78,21 +78,27 @@ void HandleMidiMessage(std::int32_t status, std::int32_t word) {
     if (!ModelHasStartValues()) {
         return;
     }
-    if (status == CONTROL_CHANGE_CHANNEL_1) {
+    FernOwner& owner = FernOwner::Instance();
+    if (status != CONTROL_CHANGE_CHANNEL_1) {
+        owner.Regenerate(Redraw::Erase);
+        return;
+    }
+    // A knob's gesture is one undo step: its messages in a row, with no pause between them.
+    const int controller = (word >> 8) & 0xFF;
+    const std::string name = "le contrôleur MIDI " + std::to_string(controller);
+    owner.Change({name, "midi-cc-1-" + std::to_string(controller), Redraw::Erase, false}, [word] {
         const double value = word >> 16;
         ScaleA4ByControllerChange(value);
         MidiState::lastControllerValue = value;
-    }
-    GenerateFern();
-    InvalidateRect(FernModel::viewWindow, true);
+    });
 }
 
 void ApplyControllerValue(std::int32_t /*ignored*/, std::int32_t value) {
     if (!ModelHasStartValues()) {
         return;
     }
-    ScaleA4ByControllerChange(value);
-    GenerateFern();
+    FernOwner::Instance().Change({"le contrôleur MIDI", {}, Redraw::None, false},
+                                 [value] { ScaleA4ByControllerChange(value); });
 }
 
 std::vector<MidiStatusLine> MidiStatusLines() {

@@ -18,6 +18,7 @@ constexpr int ID_VIEW_FULL_SCREEN = 32776;
 constexpr int ID_MIDI_LEARN = 32777;
 constexpr int ID_MIDI_UNLEARN = 32778;
 constexpr int ID_MIDI_SOFT_TAKEOVER = 32779;
+constexpr int ID_EDIT_RESET_FERN = 32780;
 
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
@@ -39,6 +40,7 @@ constexpr int ID_EDIT_COPY = 57634;
 constexpr int ID_EDIT_CUT = 57635;
 constexpr int ID_EDIT_PASTE = 57637;
 constexpr int ID_EDIT_UNDO = 57643;
+constexpr int ID_EDIT_REDO = 57644;
 constexpr int ID_APP_ABOUT = 57664;
 constexpr int ID_APP_EXIT = 57665;
 constexpr int ID_NEXT_PANE = 57680;

@@ -28,9 +28,14 @@ constexpr MenuItem FILE_MENU[] = {
 };
 
 constexpr MenuItem EDIT_MENU[] = {
-    {ID_EDIT_UNDO, "&Annuler\tCtrl+Z"}, {ID_SEPARATOR, nullptr},
-    {ID_EDIT_CUT, "&Couper\tCtrl+X"},   {ID_EDIT_COPY, "&Copier\tCtrl+C"},
+    {ID_EDIT_UNDO, "&Annuler\tCtrl+Z"},
+    {ID_EDIT_REDO, "&Rétablir\tCtrl+Y"},
+    {ID_SEPARATOR, nullptr},
+    {ID_EDIT_CUT, "&Couper\tCtrl+X"},
+    {ID_EDIT_COPY, "&Copier\tCtrl+C"},
     {ID_EDIT_PASTE, "C&oller\tCtrl+V"},
+    {ID_SEPARATOR, nullptr},
+    {ID_EDIT_RESET_FERN, "Réinitialiser la &fougère"},
 };
 
 constexpr MenuItem VIEW_MENU[] = {
@@ -55,11 +60,12 @@ constexpr Popup MENU[] = {
 };
 
 constexpr Accelerator ACCELERATORS[] = {
-    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},   {"Ctrl+X", ID_EDIT_CUT},
-    {"Ctrl+C", ID_EDIT_COPY},   {"Ctrl+V", ID_EDIT_PASTE},  {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+Ins", ID_EDIT_COPY}, {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},       {"Shift+F6", ID_PREV_PANE}, {"F11", ID_VIEW_FULL_SCREEN},
+    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},       {"Ctrl+X", ID_EDIT_CUT},
+    {"Ctrl+C", ID_EDIT_COPY},   {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
+    {"Ctrl+Y", ID_EDIT_REDO},   {"Ctrl+Shift+Z", ID_EDIT_REDO}, {"F6", ID_NEXT_PANE},
+    {"Shift+F6", ID_PREV_PANE}, {"F11", ID_VIEW_FULL_SCREEN},
 };
 
 constexpr int TOOLBAR[] = {
@@ -125,7 +131,10 @@ constexpr StringEntry STRINGS[] = {
     {57641, "Remplace le texte spécifique par un texte différent\nRemplacer"},
     {57642, "Sélectionne le document entier\nSélectionner tout"},
     {ID_EDIT_UNDO, "Annule la dernière action\nAnnuler"},
-    {57644, "Rétablit l'action précédemment annulée\nRétablir"},
+    {ID_EDIT_REDO, "Rétablit l'action précédemment annulée\nRétablir"},
+    {ID_EDIT_RESET_FERN,
+     "Remet la fougère de départ ; « Annuler » la reprend\nRéinitialiser la "
+     "fougère"},
     {57653, "Réorganise les fenêtres en une mosaïque\nMosaïque"},
     {ID_APP_ABOUT,
      "Affiche des informations sur le programme, le numéro de version et le copyright\n"

@@ -50,6 +50,7 @@
 #include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "FileDialogs.h"
 #include "FileNames.h"
 #include "IfsCases.h"
@@ -202,10 +203,9 @@ TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
         Command(Ids::ID_FILE_SAVE_AS);
         const QString path = answer;
         const FernFigure before = CaptureFern();
-        FernModel::A4.m[0][1] += 0.01;
-        GenerateFern();
-        frame->View()->InvalidateRect(false);
-        frame->View()->repaint();
+        // A slider's change, through the fern's owner: the window's modified mark follows.
+        FernOwner::Instance().Change({"le déplacement", {}, Redraw::Over, false},
+                                     [] { FernModel::A4.m[0][1] += 0.01; });
         EXPECT_TRUE(frame->isWindowModified());
         const FernFigure changed = CaptureFern();
 

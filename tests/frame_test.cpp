@@ -70,8 +70,10 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
                                     "E&xporter l'image...", "-", "&Imprimer...\tCtrl+P",
                                     "Aperçu a&vant impression", "C&onfiguration de l'impression...",
                                     "-", "Fichier récent", "-", "&Quitter"}));
-    EXPECT_EQ(MenuTexts(1), (std::vector<QString>{"&Annuler\tCtrl+Z", "-", "&Couper\tCtrl+X",
-                                                  "&Copier\tCtrl+C", "C&oller\tCtrl+V"}));
+    EXPECT_EQ(MenuTexts(1),
+              (std::vector<QString>{"&Annuler\tCtrl+Z", "&Rétablir\tCtrl+Y", "-", "&Couper\tCtrl+X",
+                                    "&Copier\tCtrl+C", "C&oller\tCtrl+V", "-",
+                                    "Réinitialiser la &fougère"}));
     EXPECT_EQ(MenuTexts(2), (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "Paramètres",
                                                   "&Plein écran\tF11"}));
     EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée"}));
@@ -79,16 +81,18 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
 }
 
 TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledWithTheirAccelerators) {
-    for (int id : {Ids::ID_EDIT_UNDO, Ids::ID_EDIT_CUT, Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE,
-                   Ids::ID_NEXT_PANE, Ids::ID_PREV_PANE, Ids::ID_FILE_MRU_FILE1}) {
+    // Undo and redo have no step yet.
+    for (int id : {Ids::ID_EDIT_UNDO, Ids::ID_EDIT_REDO, Ids::ID_EDIT_CUT, Ids::ID_NEXT_PANE,
+                   Ids::ID_PREV_PANE, Ids::ID_FILE_MRU_FILE1}) {
         SCOPED_TRACE(id);
         ASSERT_NE(Action(id), nullptr);
         EXPECT_FALSE(Action(id)->isEnabled());
     }
-    for (int id : {Ids::ID_FILE_NEW, Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE, Ids::ID_FILE_SAVE_AS,
-                   Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
-                   Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR,
-                   Ids::ID_VIEW_STATUS_BAR, Ids::ID_APP_ABOUT}) {
+    for (int id :
+         {Ids::ID_FILE_NEW, Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE, Ids::ID_FILE_SAVE_AS,
+          Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
+          Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR, Ids::ID_VIEW_STATUS_BAR,
+          Ids::ID_APP_ABOUT, Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE, Ids::ID_EDIT_RESET_FERN}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(Action(id)->isEnabled());
     }

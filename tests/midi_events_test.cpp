@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "InvalidateProbe.h"
 #include "Messages.h"
 #include "MidiEvents.h"
@@ -44,10 +45,15 @@ protected:
         scale = 50.0;
         InitFern();
         MidiState::lastControllerValue = 0.0;
-        viewWindow = &probe;
+        FernOwner::Listeners listeners;
+        listeners.redraw = [this](Redraw redraw) {
+            InvalidateRect(&probe, redraw == Redraw::Erase);
+        };
+        FernOwner::Instance().SetListeners(std::move(listeners));
     }
     void TearDown() override {
-        viewWindow = nullptr;
+        FernOwner::Instance().SetListeners({});
+        FernOwner::Instance().ClearHistory();
         InitFern();
     }
 

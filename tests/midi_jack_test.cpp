@@ -18,6 +18,7 @@
 #include "MidiController.h"
 #include "MidiInput.h"
 #include "MidiState.h"
+#include "ViewHarness.h"
 
 using namespace FernModel;
 
@@ -42,7 +43,7 @@ protected:
 
     // The view's creation opens MIDI input, as the program's start-up does.
     void CreateView() {
-        view = std::make_unique<CVandrelView>();
+        view = ViewHarness::MakeView();
         view->resize(1000, 800);
         view->show();
         view->repaint();
@@ -164,7 +165,7 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         Controller first(
             {QStringLiteral("--port"), name, QStringLiteral("--cc"), QStringLiteral("10")});
         ASSERT_TRUE(first.WaitForLine("ready"));
-        view = std::make_unique<CVandrelView>();
+        view = ViewHarness::MakeView();
         ASSERT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Open);
         ASSERT_TRUE(first.WaitForLine("sent 1"));
         ASSERT_TRUE(HandleUntil([] { return MidiState::lastControllerValue == 10.0; }, WAIT_MS));

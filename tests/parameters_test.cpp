@@ -45,7 +45,7 @@ protected:
         scale = 50.0;
         main = std::make_unique<QWidget>();
         main->resize(1000, 800);
-        view = new CVandrelView(main.get());
+        view = ViewHarness::MakeView(main.get()).release();
         view->setGeometry(0, 0, 1000, 800);
         main->show();
         Repaint();
@@ -533,7 +533,7 @@ TEST_F(ParametersTest, OneDialogForTheRunOutlivesEveryView) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parent(), view);
     {
-        auto other = std::make_unique<CVandrelView>();
+        auto other = ViewHarness::MakeView();
         EXPECT_EQ(ParametersState::parametersDialog, dialog);
         EXPECT_EQ(dialog->parent(), other.get());
     }

@@ -15,9 +15,9 @@
 #include "CParametersDlg.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "Invalidate.h"
 #include "Messages.h"
-#include "MidiInput.h"
 #include "Printing.h"
 #include "ResourceIds.h"
 
@@ -68,14 +68,9 @@ QRect Strokes(CSurface& surface, QSize size) {
 // of changes costs one redraw per frame, not one per change.
 constexpr qint64 FRAME_INTERVAL_MS = 16;
 
-std::int32_t AddClamped(std::int32_t a, std::int64_t b) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_) {
-    PreCreateWindow();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
@@ -94,22 +89,6 @@ CVandrelView::~CVandrelView() {
         ParametersState::parametersDialog->parent() == this) {
         ParametersState::parametersDialog->setParent(
             nullptr, ParametersState::parametersDialog->windowFlags());
-    }
-}
-
-void CVandrelView::PreCreateWindow() {
-    OpenMidiInput();
-    CreateFonts();
-    CreateBrushesAndPens();
-    FernModel::panOffset = {0, 0};
-    FernModel::lastMouse = {0, 0};
-    InitFern();
-    // The program makes one view; should another be made, it takes over the same dialog.
-    if (ParametersState::parametersDialog == nullptr) {
-        ParametersState::parametersDialog = new CParametersDlg(this);
-    } else {
-        ParametersState::parametersDialog->setParent(
-            this, ParametersState::parametersDialog->windowFlags());
     }
 }
 
@@ -202,9 +181,7 @@ bool CVandrelView::OnMouseWheel(int delta) {
                                              "l'agrandir."));
         return true;
     }
-    FernModel::scale = scale;
-    GenerateFern();
-    InvalidateRect(true);
+    FernOwner::Instance().SetScale(scale);
     return true;
 }
 
@@ -217,12 +194,10 @@ void CVandrelView::OnMouseMove(QPoint position) {
     if (FernModel::dragging != 1) {
         return;
     }
-    FernModel::panOffset.x =
-        AddClamped(FernModel::panOffset.x, std::int64_t{position.x()} - FernModel::lastMouse.x);
-    FernModel::panOffset.y =
-        AddClamped(FernModel::panOffset.y, std::int64_t{position.y()} - FernModel::lastMouse.y);
+    const PixelPoint last = FernModel::lastMouse;
     FernModel::lastMouse = {position.x(), position.y()};
-    InvalidateRect(true);
+    FernOwner::Instance().Pan(std::int64_t{position.x()} - last.x,
+                              std::int64_t{position.y()} - last.y);
 }
 
 void CVandrelView::OnLButtonUp(QPoint /*position*/) {

@@ -14,8 +14,8 @@
 class QWindow;
 
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
-// wheel and pans with a left-button drag. Creating it sets up the process-wide state: MIDI
-// input, drawing resources, the fern with its first table and the Parameters dialog.
+// wheel and pans with a left-button drag, both through the fern's owner. Start-up sets up the
+// process-wide state it shows (StartApplication).
 //
 // The canvas is what the window shows. An invalidation that erases clears it to white before
 // the table is drawn again; one that does not erase draws the table over what is there, so
@@ -66,7 +66,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void PreCreateWindow();
     // The pending erase and table strokes on the canvas; returns the part of it they changed.
     QRect RedrawCanvas();
 

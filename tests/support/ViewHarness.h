@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CVandrelView.h"
+#include "StartUp.h"
 
 // What the tests and the benchmarks do to a fern view on the offscreen platform.
 namespace ViewHarness {
@@ -23,9 +24,18 @@ inline void Repaint(QWidget& widget) {
     QApplication::processEvents();
 }
 
+// A view as start-up makes it: the process-wide state set up first, then the view attached to
+// the fern's owner.
+inline std::unique_ptr<CVandrelView> MakeView(QWidget* parent = nullptr) {
+    StartApplication();
+    auto view = std::make_unique<CVandrelView>(parent);
+    AttachView(view.get());
+    return view;
+}
+
 // A view in a window of its own, of the given size, shown and painted once.
 inline std::unique_ptr<CVandrelView> ShowView(int width, int height) {
-    auto view = std::make_unique<CVandrelView>();
+    auto view = MakeView();
     view->resize(width, height);
     view->show();
     Repaint(*view);

@@ -1,0 +1,36 @@
+#include "StartUp.h"
+
+#include <QPointer>
+
+#include "CParametersDlg.h"
+#include "CVandrelView.h"
+#include "DrawingResources.h"
+#include "FernModel.h"
+#include "FernOwner.h"
+#include "Invalidate.h"
+#include "MidiInput.h"
+
+void StartApplication() {
+    OpenMidiInput();
+    CreateFonts();
+    CreateBrushesAndPens();
+    FernModel::panOffset = {0, 0};
+    FernModel::lastMouse = {0, 0};
+    FernOwner::Instance().Start();
+    if (ParametersState::parametersDialog == nullptr) {
+        ParametersState::parametersDialog = new CParametersDlg(nullptr);
+    }
+}
+
+void AttachView(CVandrelView* view) {
+    // The dialog's window belongs to the view's, which its modal run blocks.
+    ParametersState::parametersDialog->setParent(view,
+                                                 ParametersState::parametersDialog->windowFlags());
+    FernOwner::Listeners listeners;
+    listeners.redraw = [target = QPointer<CVandrelView>(view)](Redraw redraw) {
+        if (target != nullptr) {
+            InvalidateRect(target, redraw == Redraw::Erase);
+        }
+    };
+    FernOwner::Instance().SetListeners(std::move(listeners));
+}

@@ -1,0 +1,215 @@
+#include "FernOwner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "FernModel.h"
+
+namespace {
+
+std::int64_t SteadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int32_t AddSaturated(std::int32_t a, std::int64_t b) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+bool SameState(const FernState& x, const FernState& y) {
+    return SameMaps(x.figure, y.figure) && x.figure.view == y.figure.view;
+}
+
+}  // namespace
+
+FernOwner& FernOwner::Instance() {
+    static FernOwner owner;
+    return owner;
+}
+
+void FernOwner::SetListeners(Listeners listeners) {
+    listeners_ = std::move(listeners);
+}
+
+void FernOwner::SetClock(std::function<std::int64_t()> nowMs) {
+    clock_ = std::move(nowMs);
+}
+
+std::int64_t FernOwner::Now() const {
+    return clock_ ? clock_() : SteadyNowMs();
+}
+
+void FernOwner::Start() {
+    SetStartFern();
+    Generate();
+    ClearHistory();
+}
+
+void FernOwner::Generate() {
+    const CMatrix& point = FernModel::point;
+    if (point.rows == 2 && point.cols == 1) {
+        drawnFromX_ = point.m[0][0];
+        drawnFromY_ = point.m[1][0];
+    }
+    drawnFromRandom_ = FernModel::fernRandom;
+    GenerateFern();
+}
+
+FernState FernOwner::Current() const {
+    return {CaptureFern(), drawnFromX_, drawnFromY_, drawnFromRandom_};
+}
+
+void FernOwner::Tell(Redraw redraw) const {
+    if (listeners_.redraw && redraw != Redraw::None) {
+        listeners_.redraw(redraw);
+    }
+    if (listeners_.changed) {
+        listeners_.changed();
+    }
+}
+
+bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
+    const FernState before = Current();
+    apply();
+    if (!CanBeWritten(CaptureFern()) && CanBeWritten(before.figure)) {
+        Restore(before, true);
+        if (listeners_.refused) {
+            listeners_.refused(
+                "Cette valeur donnerait un nombre infini ou indéfini : la figure reste comme "
+                "elle était. Choisissez une valeur plus petite.");
+        }
+        return false;
+    }
+    if (change.restart) {
+        RestartIteration();
+    }
+    Generate();
+    Record(change, before);
+    Tell(change.redraw);
+    return true;
+}
+
+bool FernOwner::Load(const FernFigure& figure, const std::string& name) {
+    return Change({name, {}, Redraw::Erase, true}, [&figure] { ApplyFern(figure); });
+}
+
+void FernOwner::Reset() {
+    Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [] { SetStartFern(); });
+}
+
+void FernOwner::Regenerate(Redraw redraw) {
+    Generate();
+    Tell(redraw);
+}
+
+bool FernOwner::SetScale(double scale) {
+    if (!(std::isfinite(scale) && scale > 0)) {
+        return false;
+    }
+    FernModel::scale = scale;
+    Regenerate(Redraw::Erase);
+    return true;
+}
+
+void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
+    FernModel::panOffset.x = AddSaturated(FernModel::panOffset.x, dx);
+    FernModel::panOffset.y = AddSaturated(FernModel::panOffset.y, dy);
+    if (listeners_.redraw) {
+        listeners_.redraw(Redraw::Erase);
+    }
+}
+
+void FernOwner::Record(const FernChange& change, const FernState& before) {
+    const std::int64_t now = Now();
+    FernState after = Current();
+    const bool grows = gestureCanGrow_ && !change.gesture.empty() && position_ > 0 &&
+                       position_ == steps_.size() && steps_.back().gesture == change.gesture &&
+                       (openGesture_ == change.gesture || now - lastChangeMs_ < GESTURE_PAUSE_MS);
+    if (grows) {
+        steps_.back().after = std::move(after);
+        lastChangeMs_ = now;
+        return;
+    }
+    // A change that leaves the figure as it was (a message the rule does not use, a value that
+    // is refused) is no step; a gesture that follows it begins a new one.
+    if (SameState(before, after)) {
+        return;
+    }
+    steps_.resize(position_);
+    steps_.push_back({change.name, change.gesture, before, std::move(after)});
+    if (steps_.size() > HISTORY_LIMIT) {
+        steps_.erase(steps_.begin());
+    }
+    position_ = steps_.size();
+    lastChangeMs_ = now;
+    gestureCanGrow_ = !change.gesture.empty();
+}
+
+void FernOwner::BeginGesture(const std::string& gesture) {
+    if (openGesture_ != gesture) {
+        gestureCanGrow_ = false;
+    }
+    openGesture_ = gesture;
+}
+
+void FernOwner::EndGesture() {
+    openGesture_.clear();
+    gestureCanGrow_ = false;
+}
+
+std::string FernOwner::UndoName() const {
+    return CanUndo() ? steps_[position_ - 1].name : std::string();
+}
+
+std::string FernOwner::RedoName() const {
+    return CanRedo() ? steps_[position_].name : std::string();
+}
+
+void FernOwner::Restore(const FernState& state, bool withView) {
+    FernFigure figure = state.figure;
+    if (!withView) {
+        figure.view.reset();
+    }
+    ApplyFern(figure);
+    CMatrix& point = FernModel::point;
+    if (point.rows == 2 && point.cols == 1) {
+        point.m[0][0] = state.pointX;
+        point.m[1][0] = state.pointY;
+    }
+    FernModel::fernRandom = state.random;
+}
+
+void FernOwner::Undo() {
+    if (!CanUndo()) {
+        return;
+    }
+    const Step& step = steps_[--position_];
+    // The view comes back only with a step that changed it (a file that records its own).
+    Restore(step.before, step.before.figure.view != step.after.figure.view);
+    Generate();
+    gestureCanGrow_ = false;
+    Tell(Redraw::Erase);
+}
+
+void FernOwner::Redo() {
+    if (!CanRedo()) {
+        return;
+    }
+    const Step& step = steps_[position_++];
+    Restore(step.after, step.before.figure.view != step.after.figure.view);
+    Generate();
+    gestureCanGrow_ = false;
+    Tell(Redraw::Erase);
+}
+
+void FernOwner::ClearHistory() {
+    steps_.clear();
+    position_ = 0;
+    openGesture_.clear();
+    gestureCanGrow_ = false;
+    if (listeners_.changed) {
+        listeners_.changed();
+    }
+}

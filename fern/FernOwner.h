@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FernFile.h"
+#include "FernRandom.h"
+
+// What happens when the fern changes. Every change to the figure (a Parameters slider, a knob,
+// a file opened, a paste, a reset, undo and redo) and to the view (zoom, pan) comes here; the
+// owner applies it to the model, regenerates the table once, records the undo step and tells
+// those who listen: the view repaints, the document updates its modified mark, the menus their
+// undo items. Nothing else writes the model. Main thread.
+
+// How the view shows a new table: erasing the picture first, drawing over it, or not at once
+// (the caller repaints when it is ready).
+enum class Redraw { Erase, Over, None };
+
+// One change of the figure, as the caller describes it.
+struct FernChange {
+    // Says the step in the Edit menu: "le déplacement de A2" gives "Annuler le déplacement
+    // de A2".
+    std::string name;
+    // Changes of one gesture in a row make one undo step: a knob turned without a pause of
+    // GESTURE_PAUSE_MS, or all the changes between BeginGesture and EndGesture of that key (a
+    // slider dragged). Empty: a step of its own.
+    std::string gesture;
+    Redraw redraw = Redraw::Erase;
+    // The chaos game starts again from its first draw, so that the figure gives the picture a
+    // fresh start gives (a file opened, a paste, a reset).
+    bool restart = false;
+};
+
+// Everything undo brings back: the figure (maps, bounds, view) and where the chaos game stood
+// when it began the table shown with it, so that the picture comes back pixel for pixel.
+struct FernState {
+    FernFigure figure;
+    double pointX = 0;
+    double pointY = 0;
+    FernRandom random;
+};
+
+class FernOwner {
+public:
+    static constexpr std::int64_t GESTURE_PAUSE_MS = 500;
+    // Steps kept; the oldest go first.
+    static constexpr std::size_t HISTORY_LIMIT = 1000;
+
+    struct Listeners {
+        // The table is new: the view repaints as asked.
+        std::function<void(Redraw)> redraw;
+        // The figure or the undo history changed: the modified mark and the Edit menu follow.
+        std::function<void()> changed;
+        // A change was refused; the French reason, for the status bar.
+        std::function<void(const std::string&)> refused;
+    };
+
+    static FernOwner& Instance();
+
+    void SetListeners(Listeners listeners);
+    // The clock of gestures, in milliseconds; tests give their own.
+    void SetClock(std::function<std::int64_t()> nowMs);
+
+    // The start fern with its first table, the history empty. Start-up calls it once.
+    void Start();
+
+    // Applies `apply` (which writes the model) as one change, then regenerates and repaints,
+    // even when the figure stays as it was (a MIDI message regenerates whatever it does). A
+    // figure with an infinite or undefined number is refused: the model goes back to what it
+    // was, `refused` says so, and false comes back.
+    bool Change(const FernChange& change, const std::function<void()>& apply);
+    // The figure of a file or of the clipboard, as one step that restarts the chaos game. Its
+    // view, when it has one, comes with it.
+    bool Load(const FernFigure& figure, const std::string& name);
+    // The start fern again, as one step.
+    void Reset();
+    // A new table from where the chaos game stands, the figure as it is.
+    void Regenerate(Redraw redraw);
+    // Pixels per fern unit, with a new table; false (nothing changes) for a scale that is not
+    // a positive finite number.
+    bool SetScale(double scale);
+    // Moves the picture by (dx, dy) pixels, saturating at the 32-bit range.
+    void Pan(std::int64_t dx, std::int64_t dy);
+
+    // The changes of `gesture` make one step until EndGesture, however long it pauses.
+    void BeginGesture(const std::string& gesture);
+    void EndGesture();
+
+    bool CanUndo() const { return position_ > 0; }
+    bool CanRedo() const { return position_ < steps_.size(); }
+    // The name of the step that Undo or Redo would take back or do again; empty when none.
+    std::string UndoName() const;
+    std::string RedoName() const;
+    void Undo();
+    void Redo();
+    // Forgets every step (start-up, a test).
+    void ClearHistory();
+
+    // The state the current table was drawn from.
+    FernState Current() const;
+
+private:
+    struct Step {
+        std::string name;
+        std::string gesture;
+        FernState before;
+        FernState after;
+    };
+
+    FernOwner() = default;
+    std::int64_t Now() const;
+    // Records the point and the generator the table starts from, then regenerates.
+    void Generate();
+    void Restore(const FernState& state, bool withView);
+    void Record(const FernChange& change, const FernState& before);
+    void Tell(Redraw redraw) const;
+
+    Listeners listeners_;
+    std::function<std::int64_t()> clock_;
+    std::vector<Step> steps_;
+    std::size_t position_ = 0;  // steps_[0 .. position_) are done
+    std::string openGesture_;
+    std::int64_t lastChangeMs_ = 0;
+    bool gestureCanGrow_ = false;  // the last step may take the next change of its gesture
+    double drawnFromX_ = 0;
+    double drawnFromY_ = 0;
+    FernRandom drawnFromRandom_;
+};
