@@ -613,3 +613,9 @@ void ApplyFern(const FernFigure& figure) {
         panOffset = {figure.view->panX, figure.view->panY};
     }
 }
+
+std::string MapLabel(int index) {
+    std::string label(1, 'A');
+    label += std::to_string(index + 1);
+    return label;
+}

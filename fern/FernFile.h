@@ -79,6 +79,10 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name);
 // only for such figures.
 bool CanBeWritten(const FernFigure& figure);
 
+// The name the program gives the map at `index` of the game's order in menus and messages: A1,
+// A2 and so on; the main map is the last.
+std::string MapLabel(int index);
+
 // The model's maps (FernMapCount() of them), bounds and view.
 FernFigure CaptureFern();
 // Puts the figure's maps and bounds into the model, and its view when it has one. The last map

@@ -61,13 +61,53 @@ FernState FernOwner::Current() const {
     return {CaptureFern(), drawnFromX_, drawnFromY_, drawnFromRandom_};
 }
 
-void FernOwner::Tell(Redraw redraw) const {
+void FernOwner::Tell(Redraw redraw) {
+    // A map that went with the change is no longer selected.
+    if (selected_ >= FernMapCount()) {
+        selected_ = -1;
+    }
     if (listeners_.redraw && redraw != Redraw::None) {
         listeners_.redraw(redraw);
     }
     if (listeners_.changed) {
         listeners_.changed();
     }
+    TellObservers();
+}
+
+void FernOwner::TellObservers() const {
+    // An observer may come or go while it is told: the list is walked on a copy.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) {
+        observer();
+    }
+}
+
+int FernOwner::AddObserver(std::function<void()> observer) {
+    observers_.emplace_back(nextObserver_, std::move(observer));
+    return nextObserver_++;
+}
+
+void FernOwner::RemoveObserver(int id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void FernOwner::SelectMap(int index) {
+    const int count = FernMapCount();
+    const int selected = index >= 0 && index < count ? index : -1;
+    if (selected == selected_) {
+        return;
+    }
+    selected_ = selected;
+    TellObservers();
+}
+
+bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure) {
+    return Change(change, [&figure] {
+        FernFigure maps = figure;
+        maps.view.reset();
+        ApplyFern(maps);
+    });
 }
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
@@ -212,4 +252,5 @@ void FernOwner::ClearHistory() {
     if (listeners_.changed) {
         listeners_.changed();
     }
+    TellObservers();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FernFile.h"
@@ -98,6 +99,20 @@ public:
     // Forgets every step (start-up, a test).
     void ClearHistory();
 
+    // A new figure for the model as one change (a table edit, a drag of a map on the canvas);
+    // the view stays as it is.
+    bool ChangeFigure(const FernChange& change, const FernFigure& figure);
+
+    // Others who follow the figure (the transformations table, the outlines on the canvas):
+    // called after every change, undo, redo and reset, and when the selected map changes.
+    int AddObserver(std::function<void()> observer);
+    void RemoveObserver(int id);
+
+    // The map that the table and the canvas have selected, by its place in the chaos game's
+    // order (0 to FernMapCount() - 1, the main map last), or -1 for none.
+    int SelectedMap() const { return selected_; }
+    void SelectMap(int index);
+
     // The state the current table was drawn from.
     FernState Current() const;
 
@@ -115,9 +130,14 @@ private:
     void Generate();
     void Restore(const FernState& state, bool withView);
     void Record(const FernChange& change, const FernState& before);
-    void Tell(Redraw redraw) const;
+    void Tell(Redraw redraw);
+
+    void TellObservers() const;
 
     Listeners listeners_;
+    std::vector<std::pair<int, std::function<void()>>> observers_;
+    int nextObserver_ = 1;
+    int selected_ = -1;
     std::function<std::int64_t()> clock_;
     std::vector<Step> steps_;
     std::size_t position_ = 0;  // steps_[0 .. position_) are done

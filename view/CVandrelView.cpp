@@ -117,6 +117,14 @@ void CVandrelView::OnParameters() {
     OnUncovered(QRegion(QRect(mapFromGlobal(covered.topLeft()), covered.size())));
 }
 
+void CVandrelView::SetHandlesShown(bool shown) {
+    if (shown == handlesShown_) {
+        return;
+    }
+    handlesShown_ = shown;
+    update();
+}
+
 void CVandrelView::InvalidateRect(bool erase) {
     paintPending_ = true;
     erasePending_ = erasePending_ || erase;

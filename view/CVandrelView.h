@@ -52,6 +52,10 @@ public:
     void OnLButtonUp(QPoint position);
     // Runs the one Parameters dialog modally; the main window takes no input meanwhile.
     void OnParameters();
+    // Whether each map's outline and handles are drawn over the picture and can be dragged:
+    // while the transformations table is shown.
+    void SetHandlesShown(bool shown);
+    bool HandlesShown() const { return handlesShown_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -71,6 +75,7 @@ private:
 
     QImage canvas_;
     CSurface surface_;
+    bool handlesShown_ = false;
     bool paintPending_ = true;
     bool erasePending_ = true;
     QRegion uncovered_;  // to be erased at the next paint
