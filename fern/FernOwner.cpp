@@ -114,7 +114,8 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     const FernState before = Current();
     apply();
     if (!CanBeWritten(CaptureFern()) && CanBeWritten(before.figure)) {
-        Restore(before, true);
+        // The figure as it was; the chaos game stays where it stands, as nothing is drawn.
+        ApplyFern(before.figure);
         if (listeners_.refused) {
             listeners_.refused(
                 "Cette valeur donnerait un nombre infini ou indéfini : la figure reste comme "

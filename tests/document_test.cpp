@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -183,6 +184,72 @@ TEST_F(DocumentTest, SaveWritesTheFernAndOpenBringsItBack) {
     FernModel::scale = 50.0;
     FernModel::panOffset = {};
     InitFern();
+}
+
+TEST_F(DocumentTest, TheModifiedMarkAndTheEditMenuFollowTheUndoHistory) {
+    answer = dir.filePath("marque.ifs");
+    Command(Ids::ID_FILE_SAVE_AS);
+    const FernFigure saved = CaptureFern();
+    QAction* undo = frame->Action(Ids::ID_EDIT_UNDO);
+    QAction* redo = frame->Action(Ids::ID_EDIT_REDO);
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_FALSE(undo->isEnabled());
+
+    FernOwner::Instance().Change({"le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
+                                 [] { FernModel::A4.m[0][0] += 0.01; });
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Annuler le déplacement du curseur A4[0][0]\tCtrl+Z"));
+
+    // Back to what was saved: unmodified again; forward: modified again.
+    Command(Ids::ID_EDIT_UNDO);
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_TRUE(SameMaps(CaptureFern(), saved));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Annuler\tCtrl+Z"));
+    EXPECT_EQ(redo->text(), QStringLiteral("&Rétablir le déplacement du curseur A4[0][0]\tCtrl+Y"));
+    Command(Ids::ID_EDIT_REDO);
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_FALSE(redo->isEnabled());
+
+    // The start fern again is the saved fern here, and one more step to undo.
+    Command(Ids::ID_EDIT_RESET_FERN);
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Annuler la réinitialisation de la fougère\tCtrl+Z"));
+    Command(Ids::ID_EDIT_UNDO);
+    EXPECT_TRUE(frame->isWindowModified());
+}
+
+TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep) {
+    FernFigure changed = CaptureFern();
+    changed.maps.insert(changed.maps.begin() + 3, AffineMap{0.3, 0, 0, 0.3, 0.5, 0.5});
+    changed.bounds = {0.01, 0.08, 0.15, 0.3, 1.0};
+    FernOwner::Instance().ChangeFigure({"la modification", {}, Redraw::Erase, false}, changed);
+    Command(Ids::ID_EDIT_COPY);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("Sans_titre {")))
+        << data->text().toStdString();
+    EXPECT_TRUE(data->hasImage());
+
+    Command(Ids::ID_EDIT_RESET_FERN);
+    Command(Ids::ID_EDIT_PASTE);
+    EXPECT_TRUE(SameMaps(CaptureFern(), changed));
+    EXPECT_EQ(FernOwner::Instance().UndoName(), "le collage");
+    EXPECT_TRUE(messages.empty());
+
+    // Text that is no figure: the reason names the line, and nothing changes.
+    for (const char* text : {"tapis {\n 1 2 3\n}\n", "une liste de courses"}) {
+        SCOPED_TRACE(text);
+        messages.clear();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        Command(Ids::ID_EDIT_PASTE);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Impossible de coller la figure :")));
+        EXPECT_TRUE(SameMaps(CaptureFern(), changed));
+        EXPECT_EQ(FernOwner::Instance().UndoName(), "le collage");
+    }
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Presse-papiers")));
 }
 
 TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {

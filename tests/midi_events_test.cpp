@@ -181,6 +181,29 @@ TEST_F(MidiEventsTest, BeforeTheStartValuesAMessageIsOnlyRecorded) {
     EXPECT_EQ(probe.invalidations, 0);
 }
 
+TEST_F(MidiEventsTest, AKnobsGestureIsOneUndoStepThatGivesBackTheStartPicture) {
+    FernOwner& owner = FernOwner::Instance();
+    std::int64_t now = 0;
+    owner.SetClock([&now] { return now; });
+    // The start fern as the program draws it first.
+    fernRandom = FernRandom{};
+    owner.Start();
+    const std::vector<PixelPoint> start(PointTable, PointTable + POINT_COUNT);
+    for (int value : {64, 70, 90, 100}) {
+        now += 30;
+        MidiInCallback(0, Word({0xB0, 7, value}), 0);
+    }
+    now += FernOwner::GESTURE_PAUSE_MS;
+    MidiInCallback(0, Word({0x90, 60, 1}), 0);  // regenerates, changes nothing
+    EXPECT_NE(A4.m[0][0], 0.85);
+    EXPECT_EQ(owner.UndoName(), "le contrôleur MIDI 7");
+    owner.Undo();
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(A4.m[0][0], 0.85);
+    EXPECT_TRUE(std::vector<PixelPoint>(PointTable, PointTable + POINT_COUNT) == start);
+    owner.SetClock({});
+}
+
 TEST_F(MidiEventsTest, ApplyControllerValueRegeneratesButKeepsNoValueAndPaintsNothing) {
     const std::uint32_t before = fernRandom.state;
     ApplyControllerValue(99, 64);

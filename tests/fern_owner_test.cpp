@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "FernFile.h"
+#include "FernModel.h"
+#include "FernOwner.h"
+
+namespace {
+
+std::vector<PixelPoint> Table() {
+    return {FernModel::PointTable, FernModel::PointTable + POINT_COUNT};
+}
+
+// What a user sees and what a file would keep: the maps and bounds bit for bit, the view, the
+// table of points.
+struct Seen {
+    FernFigure figure;
+    std::vector<PixelPoint> table;
+};
+
+Seen Look() {
+    return {CaptureFern(), Table()};
+}
+
+void ExpectSame(const Seen& actual, const Seen& expected) {
+    EXPECT_TRUE(SameMaps(actual.figure, expected.figure));
+    EXPECT_EQ(actual.figure.view, expected.figure.view);
+    EXPECT_TRUE(actual.table == expected.table);
+}
+
+// An eight-map figure with its own view, as a file gives it.
+FernFigure Carpet() {
+    FernFigure figure;
+    for (int k = 0; k < 8; ++k) {
+        const double third = 1.0 / 3.0;
+        figure.maps.push_back({third, 0, 0, third, (k % 3) * third, (k / 3) * third});
+        figure.bounds.push_back((k + 1) / 8.0);
+    }
+    figure.view = FernView{300, -40, 25};
+    return figure;
+}
+
+// The fern's owner over the start fern, its history empty, a clock the test moves by hand and
+// listeners that count what they are told.
+class FernOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FernModel::scale = 50.0;
+        FernModel::panOffset = {0, 0};
+        FernModel::fernRandom = FernRandom{};
+        owner.SetClock([this] { return now; });
+        FernOwner::Listeners listeners;
+        listeners.redraw = [this](Redraw redraw) { redraws.push_back(redraw); };
+        listeners.changed = [this] { ++changes; };
+        listeners.refused = [this](const std::string& reason) { refusals.push_back(reason); };
+        owner.SetListeners(std::move(listeners));
+        owner.Start();
+        redraws.clear();
+        changes = 0;
+    }
+    void TearDown() override {
+        owner.SetListeners({});
+        owner.SetClock({});
+        owner.EndGesture();
+        owner.ClearHistory();
+        FernModel::scale = 50.0;
+        FernModel::panOffset = {0, 0};
+        InitFern();
+    }
+
+    // A change of A4[0][0] as a Parameters slider makes it.
+    bool MoveCell(double by, const std::string& gesture = {}) {
+        return owner.Change({"le déplacement du curseur A4[0][0]", gesture, Redraw::Over, false},
+                            [by] { FernModel::A4.m[0][0] += by; });
+    }
+
+    FernOwner& owner = FernOwner::Instance();
+    std::int64_t now = 0;
+    std::vector<Redraw> redraws;
+    int changes = 0;
+    std::vector<std::string> refusals;
+};
+
+TEST_F(FernOwnerTest, EveryKindOfStepIsUndoneAndRedoneBitForBit) {
+    struct Case {
+        const char* name;
+        std::function<void(FernOwner&)> step;
+        std::string stepName;
+    };
+    const Case cases[] = {
+        {"a slider",
+         [](FernOwner& o) {
+             o.Change({"le déplacement du curseur A4[0][1]", {}, Redraw::Over, false},
+                      [] { FernModel::A4.m[0][1] = 0.04 + 0.002; });
+         },
+         "le déplacement du curseur A4[0][1]"},
+        {"a table edit",
+         [](FernOwner& o) {
+             FernFigure figure = CaptureFern();
+             figure.maps[1].e = 0.25;
+             figure.bounds = {0.01, 0.5, 0.6, 1.0};
+             o.ChangeFigure({"la modification de A2", {}, Redraw::Erase, false}, figure);
+         },
+         "la modification de A2"},
+        {"a file of eight maps with its view",
+         [](FernOwner& o) { o.Load(Carpet(), "l'ouverture de tapis.ifs"); },
+         "l'ouverture de tapis.ifs"},
+        {"a reset after a change",
+         [](FernOwner& o) {
+             // The reset is the step under test; the change before it is one more step.
+             o.Change({"le bouton", {}, Redraw::Erase, false}, [] { FernModel::B2.m[1][0] = 2.5; });
+             o.Reset();
+         },
+         "la réinitialisation de la fougère"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // The table drawn since start is what a fresh start draws; a regeneration moves on.
+        owner.Regenerate(Redraw::Erase);
+        const Seen before = Look();
+        c.step(owner);
+        const Seen after = Look();
+        EXPECT_FALSE(after.table == before.table);
+        ASSERT_TRUE(owner.CanUndo());
+        EXPECT_EQ(owner.UndoName(), c.stepName);
+
+        owner.Undo();
+        const bool resetCase = c.stepName == "la réinitialisation de la fougère";
+        if (!resetCase) {
+            ExpectSame(Look(), before);
+            EXPECT_FALSE(owner.CanUndo());
+        }
+        EXPECT_EQ(owner.RedoName(), c.stepName);
+        owner.Redo();
+        ExpectSame(Look(), after);
+        EXPECT_FALSE(owner.CanRedo());
+        // Undo and redo repaint with erasing, so no point of the other figure stays.
+        EXPECT_EQ(redraws.back(), Redraw::Erase);
+        TearDown();
+    }
+}
+
+TEST_F(FernOwnerTest, AResetPutsBackTheStartPictureAndUndoTheFigureBeforeIt) {
+    const Seen start = Look();
+    MoveCell(0.01);
+    owner.Regenerate(Redraw::Erase);
+    const Seen changed = Look();
+    owner.Reset();
+    // The start fern, drawn from the first draw: the picture of a fresh start.
+    ExpectSame(Look(), start);
+    owner.Undo();
+    ExpectSame(Look(), changed);
+}
+
+TEST_F(FernOwnerTest, AGestureIsOneStepUntilItPausesOrEnds) {
+    // A knob: messages in a row merge while they come within the pause.
+    for (std::int64_t t : {0, 100, 550, 1000}) {
+        now = t;
+        MoveCell(0.001, "knob");
+    }
+    now = 1000 + FernOwner::GESTURE_PAUSE_MS;  // a pause: a new gesture
+    MoveCell(0.001, "knob");
+    now += 10;
+    MoveCell(0.001, "other knob");  // another control: a new gesture
+    now += 10;
+    MoveCell(0.001, "knob");  // back to the first: a new one again
+    int steps = 0;
+    while (owner.CanUndo()) {
+        owner.Undo();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(FernModel::A4.m[0][0], 0.85);
+
+    // A drag: however long it pauses between BeginGesture and EndGesture, one step.
+    owner.ClearHistory();
+    owner.BeginGesture("slider");
+    for (int i = 0; i < 5; ++i) {
+        now += 2000;
+        MoveCell(0.001, "slider");
+    }
+    owner.EndGesture();
+    MoveCell(0.001, "slider");  // the next drag
+    owner.Undo();
+    owner.Undo();
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(FernModel::A4.m[0][0], 0.85);
+}
+
+TEST_F(FernOwnerTest, ARefusedChangeLeavesEverythingAsItWas) {
+    MoveCell(0.01);
+    const Seen before = Look();
+    const std::uint32_t random = FernModel::fernRandom.state;
+    redraws.clear();
+    for (double bad :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        FernFigure figure = CaptureFern();
+        figure.maps[2].b = bad;
+        EXPECT_FALSE(
+            owner.ChangeFigure({"la modification de A3", {}, Redraw::Erase, false}, figure));
+    }
+    ExpectSame(Look(), before);
+    EXPECT_EQ(FernModel::fernRandom.state, random);  // not even a regeneration
+    EXPECT_EQ(refusals.size(), 2u);
+    EXPECT_TRUE(redraws.empty());
+    EXPECT_EQ(owner.UndoName(), "le déplacement du curseur A4[0][0]");
+}
+
+TEST_F(FernOwnerTest, UndoKeepsTheViewUnlessTheStepChangedIt) {
+    owner.Load(Carpet(), "l'ouverture de tapis.ifs");
+    MoveCell(0.01);
+    // The user zooms and pans after the change; undoing the change keeps where they look.
+    ASSERT_TRUE(owner.SetScale(123.0));
+    owner.Pan(7, -3);
+    owner.Undo();
+    EXPECT_EQ(FernModel::scale, 123.0);
+    EXPECT_EQ(FernModel::panOffset, (PixelPoint{-33, 22}));
+    // Undoing the file's opening brings back the view before it.
+    owner.Undo();
+    EXPECT_EQ(FernModel::scale, 50.0);
+    EXPECT_EQ(FernModel::panOffset, (PixelPoint{0, 0}));
+    EXPECT_EQ(FernMapCount(), 4);
+}
+
+TEST_F(FernOwnerTest, WhatChangesNothingRegeneratesButIsNoStep) {
+    const std::uint32_t random = FernModel::fernRandom.state;
+    owner.Regenerate(Redraw::Erase);
+    owner.Change({"le bouton", "knob", Redraw::Erase, false}, [] {});
+    EXPECT_NE(FernModel::fernRandom.state, random);
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(redraws, (std::vector<Redraw>{Redraw::Erase, Redraw::Erase}));
+    EXPECT_EQ(changes, 2);
+    // A zoom that would leave the numbers changes nothing at all.
+    EXPECT_FALSE(owner.SetScale(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(owner.SetScale(0.0));
+    EXPECT_EQ(FernModel::scale, 50.0);
+}
+
+TEST_F(FernOwnerTest, ANewStepDropsWhatCouldBeRedoneAndTheSelectionFollowsTheMaps) {
+    MoveCell(0.01);
+    MoveCell(0.01);
+    owner.Undo();
+    EXPECT_TRUE(owner.CanRedo());
+    MoveCell(-0.02);
+    EXPECT_FALSE(owner.CanRedo());
+
+    int told = 0;
+    const int id = owner.AddObserver([&told] { ++told; });
+    owner.Load(Carpet(), "l'ouverture de tapis.ifs");
+    owner.SelectMap(6);
+    EXPECT_EQ(owner.SelectedMap(), 6);
+    owner.SelectMap(40);  // no such map
+    EXPECT_EQ(owner.SelectedMap(), -1);
+    owner.SelectMap(6);
+    owner.Undo();  // back to four maps: map 6 is gone
+    EXPECT_EQ(owner.SelectedMap(), -1);
+    EXPECT_EQ(told, 5);
+    owner.RemoveObserver(id);
+    MoveCell(0.01);
+    EXPECT_EQ(told, 5);
+}
+
+}  // namespace
