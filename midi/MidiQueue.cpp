@@ -57,7 +57,7 @@ void MidiMessageQueue::Post(const unsigned char* bytes, std::size_t count) {
 }
 
 void MidiMessageQueue::PostWake() {
-    auto* event = new QEvent(WakeEventType());
+    auto* event = NewPostedEvent<QEvent>(WakeEventType());
     HandOver(event);
     QCoreApplication::postEvent(this, event);
 }

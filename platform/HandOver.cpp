@@ -21,7 +21,7 @@ void CallEvent::Run() {
 }
 
 void PostCall(QObject* receiver, std::function<void()> call) {
-    auto* event = new CallEvent(std::move(call));
+    auto* event = NewPostedEvent<CallEvent>(std::move(call));
     HandOver(event);
     QCoreApplication::postEvent(receiver, event);
 }

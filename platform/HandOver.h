@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <functional>
+#include <utility>
 
 class QObject;
 
@@ -20,6 +21,9 @@ class QObject;
 
 #ifdef VANDREL_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
+// In the runtime, though not in every compiler's copy of its header.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 #endif
 
 inline void HandOver([[maybe_unused]] const void* key) {
@@ -32,6 +36,23 @@ inline void TakeOver([[maybe_unused]] const void* key) {
 #ifdef VANDREL_THREAD_SANITIZER
     __tsan_acquire(const_cast<void*>(key));
 #endif
+}
+
+// An event to post to another thread, made so that ThreadSanitizer does not count its making
+// as a write of the sender: any code of the receiving thread that reads it first (an
+// application-wide event filter reads every event's type) would otherwise be reported, as
+// the lock in postEvent that orders them is not seen. What the event carries is handed over
+// with HandOver and TakeOver as usual.
+template <class Event, class... Args>
+Event* NewPostedEvent(Args&&... args) {
+#ifdef VANDREL_THREAD_SANITIZER
+    __tsan_ignore_thread_begin();
+#endif
+    auto* event = new Event(std::forward<Args>(args)...);
+#ifdef VANDREL_THREAD_SANITIZER
+    __tsan_ignore_thread_end();
+#endif
+    return event;
 }
 
 // A function to run on the thread of the object it is posted to. The function and what it holds
