@@ -222,18 +222,21 @@ TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingIn
     ShowDock();
     EXPECT_EQ(table->rowCount(), 5);
 
-    // What is being typed stays while a knob changes another map.
-    QLineEdit* editor = OpenEditor(0, COLUMN_A, QStringLiteral("0,3"));
+    // What is being typed stays while a knob changes the same map, that very number included;
+    // the rest of the row follows the knob.
+    QLineEdit* editor = OpenEditor(4, COLUMN_D, QStringLiteral("0,3"));
     ASSERT_NE(editor, nullptr);
     FernFigure turned = CaptureFern();
+    turned.maps[4].a = 0.25;
     turned.maps[4].d = 0.5;
     ASSERT_TRUE(owner.ChangeFigure({"le bouton", {}, Redraw::Erase, false}, turned));
-    EXPECT_EQ(Cell(4, COLUMN_D), QStringLiteral("0,5"));
+    EXPECT_EQ(Cell(4, COLUMN_A), QStringLiteral("0,25"));
     EXPECT_EQ(editor->text(), QStringLiteral("0,3"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(CaptureFern().maps[0].a, 0.3);
-    EXPECT_EQ(CaptureFern().maps[4].d, 0.5);
+    EXPECT_EQ(CaptureFern().maps[4].d, 0.3);
+    EXPECT_EQ(CaptureFern().maps[4].a, 0.25);
+    EXPECT_EQ(Cell(4, COLUMN_D), QStringLiteral("0,3"));
 }
 
 TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
