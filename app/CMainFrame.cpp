@@ -28,6 +28,7 @@
 #include "MidiInput.h"
 #include "Resources.h"
 #include "StartUp.h"
+#include "TransformationsDock.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
 }
 
 CMainFrame::~CMainFrame() {
+    // The dock is hidden as the window goes, when the view and the actions are gone already.
+    if (transformations_ != nullptr) {
+        transformations_->disconnect(this);
+    }
     FernOwner::Instance().SetListeners({});
     SetStatusNoticeHandler({});
     CloseMidiInput();
@@ -63,6 +68,7 @@ void CMainFrame::OnCreate() {
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
+    BuildTransformationsDock();
     UpdateCommandUI();
     // After each change of the fern the view repaints, the document looks whether it is still
     // the fern it last opened or saved, and the Edit menu names the steps to undo and redo.
@@ -158,6 +164,7 @@ void CMainFrame::BuildMenu() {
     leaveFullScreen_->setEnabled(false);
     connect(leaveFullScreen_, &QAction::triggered, this, [this] { SetFullScreen(false); });
     addAction(leaveFullScreen_);
+    Action(Ids::ID_VIEW_TRANSFORMATIONS)->setCheckable(true);
     QAction* toolBarToggle = Action(Ids::ID_VIEW_TOOLBAR);
     QAction* statusBarToggle = Action(Ids::ID_VIEW_STATUS_BAR);
     toolBarToggle->setCheckable(true);
@@ -189,12 +196,29 @@ void CMainFrame::BuildToolBar() {
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { UpdateCommandUI(); });
 }
 
+void CMainFrame::BuildTransformationsDock() {
+    transformations_ = new TransformationsDock(this);
+    transformations_->hide();
+    RestoreDockPlacement(*this, *transformations_);
+    view_->SetHandlesShown(!transformations_->isHidden());
+    connect(transformations_, &QDockWidget::visibilityChanged, this, [this] {
+        view_->SetHandlesShown(!transformations_->isHidden());
+        UpdateCommandUI();
+    });
+}
+
+void CMainFrame::ToggleTransformations() {
+    transformations_->setVisible(transformations_->isHidden());
+    view_->SetHandlesShown(!transformations_->isHidden());
+    UpdateCommandUI();
+}
+
 void CMainFrame::SetFullScreen(bool on) {
     if (on == fullScreen_) {
         return;
     }
     fullScreen_ = on;
-    QWidget* bars[] = {menuBar(), toolBar_, statusBar()};
+    QWidget* bars[] = {menuBar(), toolBar_, statusBar(), transformations_};
     if (on) {
         wasMaximized_ = isMaximized();
         for (std::size_t i = 0; i < barsShown_.size(); ++i) {
@@ -347,6 +371,8 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.ToggleBar(frame.statusBar()); }},
         {Ids::ID_VIEW_FULL_SCREEN,
          [](CMainFrame& frame, int) { frame.SetFullScreen(!frame.fullScreen_); }},
+        {Ids::ID_VIEW_TRANSFORMATIONS,
+         [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
@@ -377,6 +403,9 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
+    if (transformations_ != nullptr) {
+        Action(Ids::ID_VIEW_TRANSFORMATIONS)->setChecked(!transformations_->isHidden());
+    }
 }
 
 void CMainFrame::UpdateEditCommands() {

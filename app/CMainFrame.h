@@ -18,6 +18,7 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class TransformationsDock;
 
 // The main window: menu bar, accelerators, a dockable toolbar, a status bar and the fern view
 // as its client. Every command goes through RouteCommand: the view, the document, this frame
@@ -35,6 +36,8 @@ public:
 
     CVandrelView* View() const { return view_; }
     QToolBar* ToolBar() const { return toolBar_; }
+    // Affichage › Transformations: the table of the maps, docked on the right at first.
+    TransformationsDock* Transformations() const { return transformations_; }
     QAction* Action(int command) const;
     QString MessageText() const;
     QString IndicatorText(int pane) const;
@@ -77,6 +80,10 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
+    // The transformations table, where the settings left it; the view draws the maps' outlines
+    // while it is shown.
+    void BuildTransformationsDock();
+    void ToggleTransformations();
     void ShowMessage(const QString& text);
     // Affichage > Barre d'outils / Barre d'état: shows a hidden bar, hides a shown one.
     void ToggleBar(QWidget* bar);
@@ -92,6 +99,7 @@ private:
     CCmdTarget* application_;
     CVandrelView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    TransformationsDock* transformations_ = nullptr;
     QLabel* messagePane_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     QTimer* lockTimer_ = nullptr;
@@ -105,7 +113,7 @@ private:
     QAction* leaveFullScreen_ = nullptr;
     bool fullScreen_ = false;
     bool wasMaximized_ = false;
-    std::array<bool, 3> barsShown_{};  // menu, toolbar, status bar
+    std::array<bool, 4> barsShown_{};  // menu, toolbar, status bar, transformations
     QLabel* midiPane_ = nullptr;
     QTimer* midiActivityTimer_ = nullptr;
     std::uint64_t midiMessagesSeen_ = 0;

@@ -26,6 +26,7 @@
 #include "Printing.h"
 #include "Resources.h"
 #include "Settings.h"
+#include "TransformationsDock.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -207,6 +208,7 @@ bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
 int CVandrelApp::ExitInstance() {
     if (frame_) {
         WriteWindowPlacement(*frame_);
+        WriteDockPlacement(*frame_, *frame_->Transformations());
     }
     return exitStatus_;
 }

@@ -39,9 +39,8 @@ constexpr MenuItem EDIT_MENU[] = {
 };
 
 constexpr MenuItem VIEW_MENU[] = {
-    {ID_VIEW_TOOLBAR, "&Barre d'outils"},
-    {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
-    {ID_PARAMETERS, "Paramètres"},
+    {ID_VIEW_TOOLBAR, "&Barre d'outils"},          {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
+    {ID_VIEW_TRANSFORMATIONS, "T&ransformations"}, {ID_PARAMETERS, "Paramètres"},
     {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},
 };
 
@@ -150,6 +149,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_INDICATOR_REC, "ENR"},
     {ID_VIEW_TOOLBAR, "Affiche ou masque la barre d'outils\nBarre d'outils"},
     {ID_VIEW_STATUS_BAR, "Affiche ou masque la barre d'état\nBarre d'état"},
+    {ID_VIEW_TRANSFORMATIONS,
+     "Affiche ou masque le tableau des transformations, où chaque nombre se tape ou se tourne "
+     "à la molette\nTransformations"},
     {61184, "Change la taille de la fenêtre"},
     {61185, "Change la position de la fenêtre"},
     {61186, "Réduit la fenêtre en icône"},

@@ -1,0 +1,495 @@
+#include "TransformationsDock.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "FernEdit.h"
+#include "FernModel.h"
+#include "FernOwner.h"
+#include "MapColours.h"
+#include "Messages.h"
+#include "Settings.h"
+
+namespace {
+
+constexpr int WHEEL_NOTCH = 120;
+constexpr int SHOWN_DIGITS = 10;
+
+const QString VISIBLE_KEY = QStringLiteral("Transformations/Visible");
+const QString AREA_KEY = QStringLiteral("Transformations/Area");
+const QString FLOATING_KEY = QStringLiteral("Transformations/Floating");
+const QString GEOMETRY_KEY = QStringLiteral("Transformations/Geometry");
+constexpr int LEAST_FLOATING_WIDTH = 200;
+constexpr int LEAST_FLOATING_HEIGHT = 120;
+
+bool IsNumberColumn(int column) {
+    return column >= COLUMN_A && column <= COLUMN_PROBABILITY;
+}
+
+// A number as the table shows it: up to ten significant digits, with a decimal comma.
+QString Shown(double value) {
+    QString text = QString::number(value, 'g', SHOWN_DIGITS);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+void Notice(const std::string& text) {
+    ShowStatusNotice(QString::fromStdString(text));
+}
+
+}  // namespace
+
+// Hands what is typed to the dock instead of writing it into the cell, and tells the dock which
+// cell is being edited, so that a refresh meanwhile leaves the typing alone.
+class TransformationsDock::CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(TransformationsDock* dock)
+        : QStyledItemDelegate(dock->table_), dock_(dock) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        dock_->editing_ = index;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (dock_->editing_ == index) {
+            dock_->editing_ = QPersistentModelIndex();
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line == nullptr) {
+            return;
+        }
+        // The editor closes after this: the cell shows the owner's value again.
+        dock_->editing_ = QPersistentModelIndex();
+        dock_->CommitText(index.row(), index.column(), line->text());
+    }
+
+private:
+    TransformationsDock* dock_;
+};
+
+TransformationsDock::TransformationsDock(QWidget* parent)
+    : QDockWidget(QStringLiteral("Transformations"), parent) {
+    setObjectName(QStringLiteral("transformations"));
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(body);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+
+    table_ = new QTableWidget(0, COLOUR_COLUMN + 1, body);
+    table_->setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("b"),
+                                       QStringLiteral("c"), QStringLiteral("d"),
+                                       QStringLiteral("e"), QStringLiteral("f"),
+                                       QStringLiteral("p (%)"), QStringLiteral("Couleur")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    table_->setItemDelegate(new CellDelegate(this));
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->viewport()->installEventFilter(this);
+    layout->addWidget(table_);
+    setWidget(body);
+    BuildCommands(bar);
+
+    connect(table_, &QTableWidget::itemSelectionChanged, this,
+            &TransformationsDock::OnSelectionChanged);
+    const auto showMenu = [this](QWidget* from, int map, int column, QPoint position) {
+        if (map < 0) {
+            return;
+        }
+        FernOwner::Instance().SelectMap(map);
+        QMenu* menu = MakeContextMenu(map, column);
+        menu->exec(from->mapToGlobal(position));
+        menu->deleteLater();
+    };
+    connect(table_, &QWidget::customContextMenuRequested, this, [this, showMenu](QPoint at) {
+        const QModelIndex index = table_->indexAt(at);
+        showMenu(table_->viewport(), index.isValid() ? index.row() : -1, index.column(), at);
+    });
+    connect(table_->verticalHeader(), &QWidget::customContextMenuRequested, this,
+            [this, showMenu](QPoint at) {
+                showMenu(table_->verticalHeader(), table_->verticalHeader()->logicalIndexAt(at), -1,
+                         at);
+            });
+    observer_ = FernOwner::Instance().AddObserver([this] { Refresh(); });
+}
+
+TransformationsDock::~TransformationsDock() {
+    FernOwner::Instance().RemoveObserver(observer_);
+}
+
+void TransformationsDock::BuildCommands(QToolBar* bar) {
+    struct Entry {
+        Command command;
+        const char* text;
+        const char* prompt;
+    };
+    static constexpr Entry entries[] = {
+        {ADD, "Ajouter",
+         "Ajoute une copie réduite de la transformation choisie (ou de la principale), avant la "
+         "principale"},
+        {DUPLICATE, "Dupliquer",
+         "Ajoute une copie exacte de la transformation choisie juste après"},
+        {REMOVE, "Supprimer", "Supprime la transformation choisie ; la dernière reste"},
+        {MOVE_UP, "Monter", "Fait passer la transformation choisie avant la précédente"},
+        {MOVE_DOWN, "Descendre",
+         "Fait passer la transformation choisie après la suivante, toujours avant la principale"},
+        {MAKE_MAIN, "Faire la transformation principale",
+         "La transformation choisie passe en dernier et devient celle des curseurs et du MIDI"},
+        {AREA_PROBABILITIES, "Probabilités selon les aires",
+         "Donne à chaque transformation une probabilité proportionnelle à son aire"},
+    };
+    for (const Entry& entry : entries) {
+        auto* action = new QAction(QString::fromUtf8(entry.text), this);
+        action->setStatusTip(QString::fromUtf8(entry.prompt));
+        action->setToolTip(QString::fromUtf8(entry.prompt));
+        connect(action, &QAction::triggered, this,
+                [this, command = entry.command] { Run(command); });
+        commands_[entry.command] = action;
+        bar->addAction(action);
+    }
+    UpdateCommands();
+}
+
+void TransformationsDock::UpdateCommands() {
+    const int count = FernMapCount();
+    const int selected = FernOwner::Instance().SelectedMap();
+    const bool chosen = selected >= 0 && selected < count;
+    commands_[ADD]->setEnabled(CanAddMap(count));
+    commands_[DUPLICATE]->setEnabled(CanAddMap(count) && chosen);
+    commands_[REMOVE]->setEnabled(CanDeleteMap(selected, count));
+    commands_[MOVE_UP]->setEnabled(CanMoveMapUp(selected, count));
+    commands_[MOVE_DOWN]->setEnabled(CanMoveMapDown(selected, count));
+    commands_[MAKE_MAIN]->setEnabled(CanMakeMain(selected, count));
+    commands_[AREA_PROBABILITIES]->setEnabled(count > 0);
+}
+
+void TransformationsDock::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    if (stale_) {
+        Refresh();
+    }
+}
+
+QString TransformationsDock::CellText(const FernFigure& figure, int map, int column) const {
+    if (column == COLUMN_PROBABILITY) {
+        return Shown(ProbabilityPercent(figure, map));
+    }
+    return Shown(Coefficient(figure.maps[static_cast<std::size_t>(map)], column));
+}
+
+void TransformationsDock::Refresh() {
+    // The owner may call this a thousand times a second while a knob turns: nothing is done
+    // while the dock is hidden, and only cells whose text changes are touched.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    const FernFigure figure = CaptureFern();
+    const int selected = FernOwner::Instance().SelectedMap();
+    if (!stale_ && SameMaps(figure, shown_) && selected == shownSelection_) {
+        return;
+    }
+    stale_ = false;
+    updating_ = true;
+    const int count = static_cast<int>(figure.maps.size());
+    const int before = table_->rowCount();
+    if (before != count) {
+        table_->setRowCount(count);
+    }
+    for (int row = before; row < count; ++row) {
+        table_->setVerticalHeaderItem(row, new QTableWidgetItem);
+        for (int column = 0; column <= COLOUR_COLUMN; ++column) {
+            auto* item = new QTableWidgetItem;
+            if (IsNumberColumn(column)) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            }
+            table_->setItem(row, column, item);
+        }
+    }
+    for (int row = 0; row < count; ++row) {
+        QString label = QString::fromStdString(MapLabel(row));
+        if (row == count - 1) {
+            label += QStringLiteral(" (principale)");
+        }
+        QTableWidgetItem* header = table_->verticalHeaderItem(row);
+        if (header->text() != label) {
+            header->setText(label);
+        }
+        for (int column = 0; column < COLOUR_COLUMN; ++column) {
+            QTableWidgetItem* item = table_->item(row, column);
+            // What is being typed stays.
+            if (editing_.isValid() && editing_.row() == row && editing_.column() == column) {
+                continue;
+            }
+            const QString text = CellText(figure, row, column);
+            if (item->text() != text) {
+                item->setText(text);
+            }
+        }
+        QTableWidgetItem* swatch = table_->item(row, COLOUR_COLUMN);
+        const QColor colour = DefaultMapColour(row);
+        if (swatch->background().color() != colour) {
+            swatch->setBackground(colour);
+            swatch->setToolTip(colour.name());
+        }
+    }
+    const QList<QTableWidgetSelectionRange> ranges = table_->selectedRanges();
+    const int rowSelected = ranges.isEmpty() ? -1 : ranges.first().topRow();
+    if (rowSelected != selected) {
+        if (selected < 0) {
+            table_->clearSelection();
+        } else {
+            table_->selectRow(selected);
+        }
+    }
+    updating_ = false;
+    shown_ = figure;
+    shownSelection_ = selected;
+    UpdateCommands();
+}
+
+void TransformationsDock::OnSelectionChanged() {
+    if (updating_) {
+        return;
+    }
+    const QList<QTableWidgetSelectionRange> ranges = table_->selectedRanges();
+    FernOwner::Instance().SelectMap(ranges.isEmpty() ? -1 : ranges.first().topRow());
+    UpdateCommands();
+}
+
+bool TransformationsDock::Apply(const FernFigure& figure, const std::string& name,
+                                const std::string& gesture, int select) {
+    FernOwner& owner = FernOwner::Instance();
+    if (!owner.ChangeFigure({name, gesture, Redraw::Erase, false}, figure)) {
+        Refresh();
+        return false;
+    }
+    if (select != -2) {
+        owner.SelectMap(select);
+    }
+    return true;
+}
+
+bool TransformationsDock::CommitText(int map, int column, const QString& text) {
+    const FernFigure figure = CaptureFern();
+    if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column)) {
+        return false;
+    }
+    // The text the cell showed, committed unchanged, is no edit: it may round the value.
+    if (text == CellText(figure, map, column)) {
+        Refresh();
+        return false;
+    }
+    const std::optional<double> value = ParseUserNumber(text.toStdString());
+    if (!value) {
+        Notice("« " + text.toStdString() +
+               " » n'est pas un nombre : tapez un nombre comme 0,5 ou -1,25 ; la valeur reste "
+               "comme elle était.");
+        stale_ = true;
+        Refresh();
+        return false;
+    }
+    const EditResult result = SetMapValue(figure, map, column, *value);
+    if (!result) {
+        Notice(result.refusal);
+        stale_ = true;
+        Refresh();
+        return false;
+    }
+    return Apply(*result.figure, "la modification de " + MapLabel(map), {}, -2);
+}
+
+bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
+    const FernFigure figure = CaptureFern();
+    if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column) ||
+        steps == 0) {
+        return false;
+    }
+    const double value = column == COLUMN_PROBABILITY
+                             ? ProbabilityPercent(figure, map)
+                             : Coefficient(figure.maps[static_cast<std::size_t>(map)], column);
+    double next = Stepped(value, WheelStep(value, fine), steps);
+    if (column == COLUMN_PROBABILITY) {
+        next = std::max(next, 0.0);
+    }
+    const EditResult result = SetMapValue(figure, map, column, next);
+    if (!result) {
+        Notice(result.refusal);
+        return false;
+    }
+    const std::string gesture = "table-" + std::to_string(map) + "-" + std::to_string(column);
+    return Apply(*result.figure, "la modification de " + MapLabel(map), gesture, -2);
+}
+
+void TransformationsDock::Run(Command command) {
+    const FernFigure figure = CaptureFern();
+    const int count = static_cast<int>(figure.maps.size());
+    const int selected = FernOwner::Instance().SelectedMap();
+    EditResult result;
+    std::string name;
+    int select = -2;
+    switch (command) {
+        case ADD:
+            result = AddMap(figure, selected);
+            select = count - 1;
+            name = "l'ajout de " + MapLabel(select);
+            break;
+        case DUPLICATE:
+            result = DuplicateMap(figure, selected);
+            select = std::min(selected + 1, count - 1);
+            name = "la duplication de " + MapLabel(selected);
+            break;
+        case REMOVE:
+            result = DeleteMap(figure, selected);
+            select = -1;
+            name = "la suppression de " + MapLabel(selected);
+            break;
+        case MOVE_UP:
+            result = MoveMapUp(figure, selected);
+            select = selected - 1;
+            name = "le déplacement de " + MapLabel(selected) + " vers le haut";
+            break;
+        case MOVE_DOWN:
+            result = MoveMapDown(figure, selected);
+            select = selected + 1;
+            name = "le déplacement de " + MapLabel(selected) + " vers le bas";
+            break;
+        case MAKE_MAIN:
+            result = MakeMainMap(figure, selected);
+            select = count - 1;
+            name = "le choix de " + MapLabel(selected) + " comme transformation principale";
+            break;
+        case AREA_PROBABILITIES:
+            result = AreaProbabilities(figure);
+            name = "les probabilités selon les aires";
+            break;
+    }
+    if (!result) {
+        if (!result.refusal.empty()) {
+            Notice(result.refusal);
+        }
+        return;
+    }
+    Apply(*result.figure, name, {}, select);
+}
+
+QMenu* TransformationsDock::MakeContextMenu(int map, int column) {
+    auto* menu = new QMenu(this);
+    UpdateCommands();
+    for (QAction* action : commands_) {
+        menu->addAction(action);
+    }
+    if (IsNumberColumn(column)) {
+        menu->addSeparator();
+        QAction* learn = menu->addAction(QStringLiteral("Associer un contrôleur MIDI"));
+        learn->setStatusTip(
+            QStringLiteral("Le prochain contrôleur MIDI tourné changera ce nombre"));
+        connect(learn, &QAction::triggered, this,
+                [this, map, column] { emit learnCellRequested(map, column); });
+        QAction* soft = menu->addAction(QStringLiteral("Reprise en douceur"));
+        soft->setStatusTip(
+            QStringLiteral("Un bouton ne change ce nombre qu'après être passé par sa valeur"));
+        soft->setCheckable(true);
+        soft->setChecked(softTakeover_.contains({map, column}));
+        connect(soft, &QAction::toggled, this, [this, map, column](bool on) {
+            if (on) {
+                softTakeover_.insert({map, column});
+            } else {
+                softTakeover_.erase({map, column});
+            }
+            emit softTakeoverRequested(map, column, on);
+        });
+    }
+    return menu;
+}
+
+bool TransformationsDock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != table_->viewport() || event->type() != QEvent::Wheel) {
+        return QDockWidget::eventFilter(watched, event);
+    }
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QModelIndex index = table_->indexAt(wheel->position().toPoint());
+    if (!index.isValid() || !IsNumberColumn(index.column())) {
+        return QDockWidget::eventFilter(watched, event);
+    }
+    // Some systems turn a wheel held with Shift into a sideways one.
+    const QPoint angle = wheel->angleDelta();
+    wheelRemainder_ += angle.y() != 0 ? angle.y() : angle.x();
+    const int steps = wheelRemainder_ / WHEEL_NOTCH;
+    wheelRemainder_ -= steps * WHEEL_NOTCH;
+    if (steps != 0) {
+        StepCell(index.row(), index.column(), steps, (wheel->modifiers() & Qt::ShiftModifier) != 0);
+    }
+    return true;
+}
+
+void RestoreDockPlacement(QMainWindow& window, QDockWidget& dock) {
+    bool visible = false;
+    bool floating = false;
+    Qt::DockWidgetArea area = Qt::RightDockWidgetArea;
+    QRect geometry;
+    if (const auto settings = OpenSettings()) {
+        visible = settings->value(VISIBLE_KEY, false).toBool();
+        floating = settings->value(FLOATING_KEY, false).toBool();
+        geometry = settings->value(GEOMETRY_KEY).toRect();
+        // Anything but one side of the window, as a file edited by hand may hold, is the right.
+        const int saved = settings->value(AREA_KEY, 0).toInt();
+        for (Qt::DockWidgetArea side : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                        Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+            if (saved == side) {
+                area = side;
+            }
+        }
+    }
+    window.addDockWidget(area, &dock);
+    // A floating dock comes back only where it can be seen and used.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    if (floating && geometry.isValid() && geometry.width() >= LEAST_FLOATING_WIDTH &&
+        geometry.height() >= LEAST_FLOATING_HEIGHT && available.contains(geometry)) {
+        dock.setFloating(true);
+        dock.setGeometry(geometry);
+    }
+    dock.setVisible(visible);
+}
+
+void WriteDockPlacement(const QMainWindow& window, const QDockWidget& dock) {
+    const auto settings = OpenSettings();
+    if (!settings) {
+        return;
+    }
+    settings->setValue(VISIBLE_KEY, !dock.isHidden());
+    settings->setValue(AREA_KEY,
+                       static_cast<int>(window.dockWidgetArea(const_cast<QDockWidget*>(&dock))));
+    settings->setValue(FLOATING_KEY, dock.isFloating());
+    if (dock.isFloating()) {
+        settings->setValue(GEOMETRY_KEY, dock.geometry());
+    } else {
+        settings->remove(GEOMETRY_KEY);
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDockWidget>
+#include <QPersistentModelIndex>
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "FernFile.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QTableWidget;
+class QToolBar;
+
+// Affichage › Transformations: one row per map of the fern in the chaos game's order, the main
+// map last, with its six coefficients, its probability in percent and its colour. A number is
+// typed in place or turned with the mouse wheel; the dock's toolbar and the rows' context menu
+// add, copy, remove, reorder the maps and share the probabilities by area. Every change goes
+// through the fern's owner as one undo step, and the table follows the owner: after each change,
+// undo, redo, file opened or MIDI message, and when the selected map changes.
+class TransformationsDock : public QDockWidget {
+    Q_OBJECT
+
+public:
+    enum Command { ADD, DUPLICATE, REMOVE, MOVE_UP, MOVE_DOWN, MAKE_MAIN, AREA_PROBABILITIES };
+    static constexpr int COMMANDS = AREA_PROBABILITIES + 1;
+    // The colour swatch's column, after the six coefficients and the probability.
+    static constexpr int COLOUR_COLUMN = 7;
+
+    explicit TransformationsDock(QWidget* parent = nullptr);
+    ~TransformationsDock() override;
+
+    QTableWidget* Table() const { return table_; }
+    QAction* CommandAction(Command command) const { return commands_[command]; }
+
+    // Brings the rows up to the owner's figure and selection; while the dock is hidden it only
+    // notes that they are behind. A cell being edited keeps what is typed in it.
+    void Refresh();
+    // The text typed into a number cell (a coefficient, or the probability in percent): applied
+    // as one step, or refused with a notice in the status bar. True when the figure changed.
+    bool CommitText(int map, int column, const QString& text);
+    // The wheel over a number cell: `steps` steps of a size that fits the value, ten times finer
+    // when `fine`; the steps of one cell that follow each other make one undo step.
+    bool StepCell(int map, int column, int steps, bool fine);
+    void Run(Command command);
+    // The context menu of a cell (column -1 for a row's header): the commands, and for a number
+    // cell the MIDI entries. The caller owns it.
+    QMenu* MakeContextMenu(int map, int column);
+
+signals:
+    // The next controller turned should drive this cell (column 0 to 5: a to f, 6: the
+    // probability).
+    void learnCellRequested(int map, int column);
+    // A knob should take this cell over only after passing its value.
+    void softTakeoverRequested(int map, int column, bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CellDelegate;
+
+    void BuildCommands(QToolBar* bar);
+    void UpdateCommands();
+    void OnSelectionChanged();
+    // Applies `figure` as one step named `name`, then selects `select` (unless -2).
+    bool Apply(const FernFigure& figure, const std::string& name, const std::string& gesture,
+               int select);
+    QString CellText(const FernFigure& figure, int map, int column) const;
+
+    QTableWidget* table_ = nullptr;
+    std::array<QAction*, COMMANDS> commands_{};
+    int observer_ = 0;
+    bool updating_ = false;
+    bool stale_ = true;
+    // What the rows show, to skip the refreshes that would change nothing.
+    FernFigure shown_;
+    int shownSelection_ = -2;
+    // The cell whose editor is open.
+    QPersistentModelIndex editing_;
+    int wheelRemainder_ = 0;
+    std::set<std::pair<int, int>> softTakeover_;
+};
+
+// Puts the dock where the settings left it (docked on a side or floating, shown or hidden), or
+// hidden on the right when they say nothing usable.
+void RestoreDockPlacement(QMainWindow& window, QDockWidget& dock);
+// Writes where the dock is and whether it is shown.
+void WriteDockPlacement(const QMainWindow& window, const QDockWidget& dock);

@@ -1,0 +1,411 @@
+// Affichage › Transformations: the table of the maps, its edits through the fern's owner, its
+// commands and where the dock is kept.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CMainFrame.h"
+#include "CVandrelApp.h"
+#include "CVandrelView.h"
+#include "FernEdit.h"
+#include "FernModel.h"
+#include "FernOwner.h"
+#include "Messages.h"
+#include "ResourceIds.h"
+#include "TransformationsDock.h"
+
+namespace {
+
+QString Shown(double value) {
+    return QString::number(value, 'g', 10).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The program started afresh with the settings empty; the dock is shown by its menu item.
+class TransformationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings().clear();
+        Start();
+    }
+
+    void TearDown() override {
+        FernOwner::Instance().SelectMap(-1);
+        QSettings().clear();
+    }
+
+    void Start() {
+        app = static_cast<CVandrelApp*>(qApp);
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->MainFrame();
+        QApplication::processEvents();
+        dock = frame->Transformations();
+        table = dock->Table();
+    }
+
+    void ShowDock() {
+        if (dock->isHidden()) {
+            frame->Action(Ids::ID_VIEW_TRANSFORMATIONS)->trigger();
+        }
+        QApplication::processEvents();
+    }
+
+    QString Cell(int row, int column) const { return table->item(row, column)->text(); }
+
+    // Types `text` into a cell as the user does: the editor opened on it, then Entrée.
+    QLineEdit* OpenEditor(int row, int column, const QString& text) {
+        table->setCurrentCell(row, column);
+        table->editItem(table->item(row, column));
+        auto* editor =
+            qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(row, column)));
+        EXPECT_NE(editor, nullptr);
+        if (editor != nullptr) {
+            editor->setText(text);
+        }
+        return editor;
+    }
+
+    void Type(int row, int column, const QString& text) {
+        if (QLineEdit* editor = OpenEditor(row, column, text)) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        // The closed editor goes, so that the next one is the only one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    void Wheel(int row, int column, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint at = table->visualItemRect(table->item(row, column)).center();
+        QWheelEvent event(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &event);
+    }
+
+    CVandrelApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+    TransformationsDock* dock = nullptr;
+    QTableWidget* table = nullptr;
+};
+
+TEST_F(TransformationsTest, TheMenuItemShowsOneRowPerMapWithTheMainMapLast) {
+    QAction* item = frame->Action(Ids::ID_VIEW_TRANSFORMATIONS);
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(frame->View()->HandlesShown());
+    EXPECT_EQ(frame->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    ShowDock();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(frame->View()->HandlesShown());
+    const FernFigure figure = CaptureFern();
+    const int count = FernMapCount();
+    ASSERT_EQ(table->rowCount(), count);
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), QStringLiteral("A1"));
+    EXPECT_EQ(table->verticalHeaderItem(count - 1)->text(),
+              QString::fromStdString(MapLabel(count - 1)) + QStringLiteral(" (principale)"));
+    for (int row = 0; row < count; ++row) {
+        SCOPED_TRACE(row);
+        const AffineMap& m = figure.maps[static_cast<std::size_t>(row)];
+        EXPECT_EQ(Cell(row, COLUMN_A), Shown(m.a));
+        EXPECT_EQ(Cell(row, COLUMN_D), Shown(m.d));
+        EXPECT_EQ(Cell(row, COLUMN_F), Shown(m.f));
+        EXPECT_EQ(Cell(row, COLUMN_PROBABILITY), Shown(ProbabilityPercent(figure, row)));
+    }
+    EXPECT_NE(table->item(0, TransformationsDock::COLOUR_COLUMN)->background().color(),
+              table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color());
+
+    item->trigger();
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(frame->View()->HandlesShown());
+}
+
+TEST_F(TransformationsTest, ATypedValueChangesTheFernAsOneStepThatUndoTakesBackBitForBit) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    const FernFigure before = CaptureFern();
+    const std::vector<double> p = MapProbabilities(before);
+
+    Type(1, COLUMN_B, QStringLiteral("0,125"));
+    FernFigure after = CaptureFern();
+    EXPECT_EQ(after.maps[1].b, 0.125);
+    EXPECT_EQ(Cell(1, COLUMN_B), QStringLiteral("0,125"));
+    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    EXPECT_TRUE(frame->Action(Ids::ID_EDIT_UNDO)
+                    ->text()
+                    .startsWith(QStringLiteral("&Annuler la modification de A2")));
+
+    // A probability: the other maps keep theirs, the bounds are their running sums.
+    Type(2, COLUMN_PROBABILITY, QStringLiteral("50.5"));
+    after = CaptureFern();
+    const std::vector<double> q = MapProbabilities(after);
+    EXPECT_NEAR(q[2] / q[0], 0.505 / p[0], 1e-9);
+    EXPECT_NEAR(q[3] / q[1], p[3] / p[1], 1e-9);
+    EXPECT_EQ(after.bounds.back(), 1.0);
+
+    owner.Undo();
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), before));
+    EXPECT_EQ(Cell(1, COLUMN_B), Shown(before.maps[1].b));
+    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), Shown(ProbabilityPercent(before, 2)));
+}
+
+TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    // Only the main map draws, so that its probability cannot go to 0.
+    FernFigure onlyMain = CaptureFern();
+    onlyMain.bounds = BoundsFromProbabilities({0, 0, 0, 1});
+    ASSERT_TRUE(owner.ChangeFigure({"test", {}, Redraw::Erase, false}, onlyMain));
+    const struct {
+        int column;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {COLUMN_A, "abc", "n'est pas un nombre"},
+        {COLUMN_E, "1,2.3", "n'est pas un nombre"},
+        {COLUMN_C, "inf", "n'est pas un nombre"},
+        {COLUMN_F, "1e400", "n'est pas un nombre"},
+        {COLUMN_PROBABILITY, "-5", "négative"},
+        {COLUMN_PROBABILITY, "0", "Toutes les probabilités seraient nulles"},
+    };
+    const FernFigure before = CaptureFern();
+    const std::string undo = owner.UndoName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString shown = Cell(3, c.column);
+        ShowStatusNotice(QString());
+        Type(3, c.column, QString::fromUtf8(c.text));
+        EXPECT_TRUE(SameMaps(CaptureFern(), before));
+        EXPECT_EQ(owner.UndoName(), undo);
+        EXPECT_EQ(Cell(3, c.column), shown);
+        EXPECT_TRUE(frame->MessageText().contains(QString::fromUtf8(c.says)))
+            << frame->MessageText().toStdString();
+    }
+}
+
+TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingInProgress) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    const FernFigure before = CaptureFern();
+    const EditResult added = AddMap(before, 0);
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(owner.ChangeFigure({"ailleurs", {}, Redraw::Erase, false}, *added.figure));
+    EXPECT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->verticalHeaderItem(4)->text(), QStringLiteral("A5 (principale)"));
+    EXPECT_EQ(Cell(3, COLUMN_E), Shown(added.figure->maps[3].e));
+
+    owner.SelectMap(2);
+    ASSERT_EQ(table->selectedRanges().size(), 1);
+    EXPECT_EQ(table->selectedRanges().first().topRow(), 2);
+    table->selectRow(1);
+    EXPECT_EQ(owner.SelectedMap(), 1);
+
+    owner.Undo();
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_TRUE(SameMaps(CaptureFern(), before));
+
+    // Hidden, the table waits; shown again, it catches up.
+    frame->Action(Ids::ID_VIEW_TRANSFORMATIONS)->trigger();
+    owner.Redo();
+    ShowDock();
+    EXPECT_EQ(table->rowCount(), 5);
+
+    // What is being typed stays while a knob changes the same map, that very number included;
+    // the rest of the row follows the knob.
+    QLineEdit* editor = OpenEditor(4, COLUMN_D, QStringLiteral("0,3"));
+    ASSERT_NE(editor, nullptr);
+    FernFigure turned = CaptureFern();
+    turned.maps[4].a = 0.25;
+    turned.maps[4].d = 0.5;
+    ASSERT_TRUE(owner.ChangeFigure({"le bouton", {}, Redraw::Erase, false}, turned));
+    EXPECT_EQ(Cell(4, COLUMN_A), QStringLiteral("0,25"));
+    EXPECT_EQ(editor->text(), QStringLiteral("0,3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(CaptureFern().maps[4].d, 0.3);
+    EXPECT_EQ(CaptureFern().maps[4].a, 0.25);
+    EXPECT_EQ(Cell(4, COLUMN_D), QStringLiteral("0,3"));
+}
+
+TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    struct Case {
+        TransformationsDock::Command command;
+        int selected;
+        std::string step;
+        int selectedAfter;
+        std::function<void(const FernFigure& before, const FernFigure& after)> check;
+    };
+    const Case cases[] = {
+        {TransformationsDock::ADD, 1, "l'ajout de A4", 3,
+         [](const FernFigure& b, const FernFigure& a) {
+             ASSERT_EQ(a.maps.size(), 5u);
+             EXPECT_EQ(a.maps[3].a, b.maps[1].a / 2);
+             EXPECT_EQ(a.maps[4], b.maps[3]);
+         }},
+        {TransformationsDock::DUPLICATE, 1, "la duplication de A2", 2,
+         [](const FernFigure& b, const FernFigure& a) {
+             ASSERT_EQ(a.maps.size(), 5u);
+             EXPECT_EQ(a.maps[2], b.maps[1]);
+         }},
+        {TransformationsDock::REMOVE, 1, "la suppression de A2", -1,
+         [](const FernFigure& b, const FernFigure& a) {
+             // The model keeps four maps: a zero map of probability 0 fills the place.
+             EXPECT_EQ(a.maps[1], b.maps[2]);
+             EXPECT_EQ(a.maps.back(), b.maps.back());
+         }},
+        {TransformationsDock::MOVE_UP, 2, "le déplacement de A3 vers le haut", 1,
+         [](const FernFigure& b, const FernFigure& a) {
+             EXPECT_EQ(a.maps[1], b.maps[2]);
+             EXPECT_EQ(a.maps[2], b.maps[1]);
+         }},
+        {TransformationsDock::MOVE_DOWN, 0, "le déplacement de A1 vers le bas", 1,
+         [](const FernFigure& b, const FernFigure& a) { EXPECT_EQ(a.maps[1], b.maps[0]); }},
+        {TransformationsDock::MAKE_MAIN, 0, "le choix de A1 comme transformation principale", 3,
+         [](const FernFigure& b, const FernFigure& a) {
+             EXPECT_EQ(a.maps.back(), b.maps[0]);
+             EXPECT_EQ(a.maps[2], b.maps[3]);
+         }},
+        {TransformationsDock::AREA_PROBABILITIES, -1, "les probabilités selon les aires", -1,
+         [](const FernFigure& b, const FernFigure& a) {
+             EXPECT_TRUE(a.maps == b.maps);
+             EXPECT_NE(a.bounds, b.bounds);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const FernFigure before = CaptureFern();
+        owner.SelectMap(c.selected);
+        QAction* action = dock->CommandAction(c.command);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(owner.UndoName(), c.step);
+        EXPECT_EQ(owner.SelectedMap(), c.selectedAfter);
+        c.check(before, CaptureFern());
+        EXPECT_EQ(table->rowCount(), FernMapCount());
+        owner.Undo();
+        EXPECT_TRUE(SameMaps(CaptureFern(), before));
+    }
+}
+
+TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    const auto enabled = [this] {
+        std::vector<bool> states;
+        for (int k = 0; k < TransformationsDock::COMMANDS; ++k) {
+            states.push_back(
+                dock->CommandAction(static_cast<TransformationsDock::Command>(k))->isEnabled());
+        }
+        return states;
+    };
+    // Ajouter, Dupliquer, Supprimer, Monter, Descendre, principale, aires.
+    owner.SelectMap(-1);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false, false, false, true}));
+    owner.SelectMap(0);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false, true, true, true}));
+    owner.SelectMap(2);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true, false, true, true}));
+    owner.SelectMap(3);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false, false, false, true}));
+
+    FernFigure full = CaptureFern();
+    while (static_cast<int>(full.maps.size()) < MAX_MAPS) {
+        full = *DuplicateMap(full, 0).figure;
+    }
+    ASSERT_TRUE(owner.ChangeFigure({"plein", {}, Redraw::Erase, false}, full));
+    owner.SelectMap(0);
+    EXPECT_FALSE(dock->CommandAction(TransformationsDock::ADD)->isEnabled());
+    EXPECT_FALSE(dock->CommandAction(TransformationsDock::DUPLICATE)->isEnabled());
+    EXPECT_EQ(table->rowCount(), MAX_MAPS);
+}
+
+TEST_F(TransformationsTest, TheWheelStepsACellAsOneUndoStepShiftFiner) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    FernFigure start = CaptureFern();
+    start.maps[1].e = 2.5;
+    ASSERT_TRUE(owner.ChangeFigure({"départ", {}, Redraw::Erase, false}, start));
+    const std::string undo = owner.UndoName();
+
+    Wheel(1, COLUMN_E, 120);
+    Wheel(1, COLUMN_E, 240);
+    EXPECT_EQ(CaptureFern().maps[1].e, 2.53);
+    Wheel(1, COLUMN_E, -120, Qt::ShiftModifier);
+    EXPECT_EQ(CaptureFern().maps[1].e, 2.529);
+    EXPECT_EQ(Cell(1, COLUMN_E), QStringLiteral("2,529"));
+    // A burst of one cell is one step.
+    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    EXPECT_EQ(owner.UndoName(), undo);
+}
+
+TEST_F(TransformationsTest, ANumberCellOffersMidiLearningAndSoftTakeover) {
+    ShowDock();
+    QSignalSpy learn(dock, &TransformationsDock::learnCellRequested);
+    QSignalSpy soft(dock, &TransformationsDock::softTakeoverRequested);
+    const auto find = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    QMenu* menu = dock->MakeContextMenu(1, COLUMN_C);
+    QAction* learnItem = find(menu, QStringLiteral("Associer un contrôleur MIDI"));
+    QAction* softItem = find(menu, QStringLiteral("Reprise en douceur"));
+    ASSERT_NE(learnItem, nullptr);
+    ASSERT_NE(softItem, nullptr);
+    EXPECT_NE(find(menu, QStringLiteral("Faire la transformation principale")), nullptr);
+    learnItem->trigger();
+    softItem->trigger();
+    ASSERT_EQ(learn.size(), 1);
+    EXPECT_EQ(learn.at(0), (QList<QVariant>{1, COLUMN_C}));
+    ASSERT_EQ(soft.size(), 1);
+    EXPECT_EQ(soft.at(0), (QList<QVariant>{1, COLUMN_C, true}));
+    delete menu;
+
+    QMenu* header = dock->MakeContextMenu(1, -1);
+    EXPECT_EQ(find(header, QStringLiteral("Associer un contrôleur MIDI")), nullptr);
+    EXPECT_NE(find(header, QStringLiteral("Supprimer")), nullptr);
+    delete header;
+}
+
+TEST_F(TransformationsTest, TheDockComesBackWhereItWasLeftAndBadSettingsDoNoHarm) {
+    ShowDock();
+    frame->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    app->ExitInstance();
+    Start();
+    EXPECT_FALSE(dock->isHidden());
+    EXPECT_EQ(frame->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(frame->Action(Ids::ID_VIEW_TRANSFORMATIONS)->isChecked());
+    EXPECT_TRUE(frame->View()->HandlesShown());
+
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Transformations/Visible"), QStringLiteral("peut-être"));
+        settings.setValue(QStringLiteral("Transformations/Area"), 77);
+        settings.setValue(QStringLiteral("Transformations/Floating"), true);
+        settings.setValue(QStringLiteral("Transformations/Geometry"), QStringLiteral("n'importe"));
+    }
+    Start();
+    EXPECT_EQ(frame->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(dock->isFloating());
+}
+
+}  // namespace
