@@ -1,6 +1,7 @@
 #include "CVandrelView.h"
 
 #include <QExposeEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CParametersDlg.h"
@@ -17,6 +19,7 @@
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "Invalidate.h"
+#include "MapColours.h"
 #include "Messages.h"
 #include "Printing.h"
 #include "ResourceIds.h"
@@ -64,6 +67,20 @@ QRect Strokes(CSurface& surface, QSize size) {
     return QRect(QPoint(clampX(left), clampY(top)), QPoint(clampX(right), clampY(bottom))) & canvas;
 }
 
+// Half the side of a corner's handle, in pixels; a press this far from a corner, or one pixel
+// more, takes the handle.
+constexpr int HANDLE_HALF = 3;
+constexpr int GRAB_DISTANCE = HANDLE_HALF + 1;
+// The chaos game's first steps, on their way from the start point to the figure, are left out of
+// the figure's box.
+constexpr int BOX_SKIP = 20;
+const std::string DRAG_GESTURE = "canvas-map-drag";
+const std::string ARROW_GESTURE = "canvas-map-arrow";
+
+bool IsArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
 // The canvas is redrawn at most this often, about once per frame of a 60 Hz display: a flood
 // of changes costs one redraw per frame, not one per change.
 constexpr qint64 FRAME_INTERVAL_MS = 16;
@@ -74,9 +91,14 @@ CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
+    observer_ = FernOwner::Instance().AddObserver([this] { FollowFigure(); });
 }
 
 CVandrelView::~CVandrelView() {
+    FernOwner::Instance().RemoveObserver(observer_);
+    if (mapDrag_ || arrowHeld_) {
+        FernOwner::Instance().EndGesture();
+    }
     // The process-wide pointers must not outlive the window and canvas they point at.
     if (FernModel::viewWindow == this) {
         FernModel::viewWindow = nullptr;
@@ -122,7 +144,125 @@ void CVandrelView::SetHandlesShown(bool shown) {
         return;
     }
     handlesShown_ = shown;
+    if (!shown) {
+        ReleaseMap();
+    }
+    FollowFigure();
+}
+
+void CVandrelView::FollowFigure() {
+    if (!handlesShown_) {
+        return;
+    }
+    // The box stays as it was at the press while a drag lasts, so that the outline follows the
+    // pointer; the figure's new box comes at the release.
+    if (!mapDrag_) {
+        box_ = AttractorBox(FernModel::PointTable, std::min(FernModel::pointCount, POINT_COUNT),
+                            FernModel::scale, BOX_SKIP);
+    }
     update();
+}
+
+FernPoint CVandrelView::ToFern(QPointF pixel) const {
+    return {(pixel.x() - FERN_ORIGIN_X - FernModel::panOffset.x) / FernModel::scale,
+            (FERN_ORIGIN_Y + FernModel::panOffset.y - pixel.y()) / FernModel::scale};
+}
+
+QPointF CVandrelView::ToPixel(FernPoint point) const {
+    return {FernModel::scale * point.x + FERN_ORIGIN_X + FernModel::panOffset.x,
+            FERN_ORIGIN_Y - FernModel::scale * point.y + FernModel::panOffset.y};
+}
+
+void CVandrelView::PaintOutlines(QPainter& painter) const {
+    const std::vector<AffineMap> maps = CaptureFern().maps;
+    const int count = static_cast<int>(maps.size());
+    const int selected = FernOwner::Instance().SelectedMap();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The selected outline last, over the others.
+    for (int n = 0; n < count; ++n) {
+        const int k = selected >= 0 && selected < count ? (selected + 1 + n) % count : n;
+        const bool chosen = k == selected;
+        const QColor colour = DefaultMapColour(k);
+        QPolygonF outline;
+        for (const FernPoint& corner : OutlineCorners(maps[k], box_)) {
+            outline << ToPixel(corner);
+        }
+        painter.setPen(QPen(colour, chosen ? 2.5 : 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(outline);
+        painter.setPen(QPen(colour, 1.0));
+        painter.setBrush(chosen ? QBrush(colour) : QBrush(Qt::white));
+        for (const QPointF& corner : outline) {
+            painter.drawRect(QRectF(corner.x() - HANDLE_HALF, corner.y() - HANDLE_HALF,
+                                    2 * HANDLE_HALF, 2 * HANDLE_HALF));
+        }
+    }
+}
+
+bool CVandrelView::PressMap(QPoint position, Qt::KeyboardModifiers modifiers) {
+    if (!handlesShown_) {
+        return false;
+    }
+    FernOwner& owner = FernOwner::Instance();
+    const std::vector<AffineMap> maps = CaptureFern().maps;
+    const MapHit hit =
+        HitMap(maps, box_, owner.SelectedMap(), ToFern(position), GRAB_DISTANCE / FernModel::scale);
+    if (hit.map < 0) {
+        return false;
+    }
+    owner.SelectMap(hit.map);
+    const AffineMap& map = maps[static_cast<std::size_t>(hit.map)];
+    mapDrag_ = MapDrag{
+        hit.map,  hit.corner, hit.corner >= 0 && modifiers.testFlag(Qt::ShiftModifier), map, box_,
+        position, map};
+    owner.BeginGesture(DRAG_GESTURE);
+    return true;
+}
+
+void CVandrelView::DragMap(QPoint position) {
+    const MapDrag& drag = *mapDrag_;
+    const QPoint pixels = position - drag.press;
+    const FernPoint delta{pixels.x() / FernModel::scale, -pixels.y() / FernModel::scale};
+    const std::string label = MapLabel(drag.map);
+    AffineMap map;
+    std::string name;
+    if (drag.corner < 0) {
+        map = MovedMap(drag.start, delta);
+        name = "le déplacement de " + label;
+    } else if (drag.reshape) {
+        map = ReshapedMap(drag.start, drag.box, drag.corner, delta);
+        name = "la déformation de " + label;
+    } else {
+        const FernPoint from =
+            OutlineCorners(drag.start, drag.box)[static_cast<std::size_t>(drag.corner)];
+        map = TurnedMap(drag.start, OutlineCentre(drag.start, drag.box), from,
+                        {from.x + delta.x, from.y + delta.y});
+        name = "la rotation de " + label;
+    }
+    if (map == drag.applied) {
+        return;
+    }
+    mapDrag_->applied = map;
+    ReplaceMap(drag.map, map, name, DRAG_GESTURE);
+}
+
+void CVandrelView::ReleaseMap() {
+    if (!mapDrag_) {
+        return;
+    }
+    mapDrag_.reset();
+    FernOwner::Instance().EndGesture();
+    FollowFigure();
+}
+
+void CVandrelView::ReplaceMap(int k, const AffineMap& map, const std::string& name,
+                              const std::string& gesture) {
+    FernFigure figure = CaptureFern();
+    if (k < 0 || k >= static_cast<int>(figure.maps.size())) {
+        return;
+    }
+    figure.maps[static_cast<std::size_t>(k)] = map;
+    FernOwner::Instance().ChangeFigure(FernChange{name, gesture, Redraw::Erase, false}, figure);
 }
 
 void CVandrelView::InvalidateRect(bool erase) {
@@ -234,6 +374,10 @@ void CVandrelView::paintEvent(QPaintEvent* event) {
     for (const QRect& rect : event->region()) {
         painter.drawImage(rect, canvas_, rect);
     }
+    if (handlesShown_) {
+        painter.setClipRegion(event->region());
+        PaintOutlines(painter);
+    }
 }
 
 void CVandrelView::showEvent(QShowEvent* /*event*/) {
@@ -274,7 +418,10 @@ void CVandrelView::DrawFrame() {
     if (paintPending_ && isVisible()) {
         lastFrame_.start();
         // Painted at once, so that nothing changes the table between the redraw and the paint.
-        repaint(RedrawCanvas());
+        // The outlines move with the figure and the pan wherever they are: all of the window
+        // is painted again while they are shown.
+        const QRect changed = RedrawCanvas();
+        repaint(handlesShown_ ? rect() : changed);
     }
 }
 
@@ -303,22 +450,86 @@ void CVandrelView::wheelEvent(QWheelEvent* event) {
 }
 
 void CVandrelView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && !mapDrag_ &&
+        !PressMap(event->position().toPoint(), event->modifiers())) {
         OnLButtonDown(event->position().toPoint());
     }
     QWidget::mousePressEvent(event);
 }
 
 void CVandrelView::mouseMoveEvent(QMouseEvent* event) {
-    OnMouseMove(event->position().toPoint());
+    if (mapDrag_) {
+        DragMap(event->position().toPoint());
+    } else {
+        OnMouseMove(event->position().toPoint());
+    }
     QWidget::mouseMoveEvent(event);
 }
 
 void CVandrelView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonUp(event->position().toPoint());
+        if (mapDrag_) {
+            DragMap(event->position().toPoint());
+            ReleaseMap();
+        } else {
+            OnLButtonUp(event->position().toPoint());
+        }
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void CVandrelView::keyPressEvent(QKeyEvent* event) {
+    FernOwner& owner = FernOwner::Instance();
+    const int selected = owner.SelectedMap();
+    if (!handlesShown_ || selected < 0 || !IsArrow(event->key()) || mapDrag_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A held key repeats its press: the repeats join the step its first press began.
+    if (!event->isAutoRepeat() || !arrowHeld_) {
+        owner.BeginGesture(ARROW_GESTURE);
+        arrowHeld_ = true;
+    }
+    const double step =
+        (event->modifiers().testFlag(Qt::ShiftModifier) ? 10.0 : 1.0) / FernModel::scale;
+    FernPoint delta;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            delta.x = -step;
+            break;
+        case Qt::Key_Right:
+            delta.x = step;
+            break;
+        case Qt::Key_Up:
+            delta.y = step;
+            break;
+        default:
+            delta.y = -step;
+            break;
+    }
+    const AffineMap map = CaptureFern().maps.at(static_cast<std::size_t>(selected));
+    ReplaceMap(selected, MovedMap(map, delta), "le déplacement de " + MapLabel(selected),
+               ARROW_GESTURE);
+    event->accept();
+}
+
+void CVandrelView::keyReleaseEvent(QKeyEvent* event) {
+    if (arrowHeld_ && IsArrow(event->key()) && !event->isAutoRepeat()) {
+        arrowHeld_ = false;
+        FernOwner::Instance().EndGesture();
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CVandrelView::focusOutEvent(QFocusEvent* event) {
+    // A key released in another window never comes back here.
+    if (arrowHeld_) {
+        arrowHeld_ = false;
+        FernOwner::Instance().EndGesture();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 QImage RenderStartPicture(QSize size) {

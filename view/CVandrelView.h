@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 
 #include "CSurface.h"
 #include "CmdTarget.h"
+#include "MapGeometry.h"
 #include "ViewWindow.h"
 
 class QWindow;
@@ -16,6 +18,15 @@ class QWindow;
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
 // wheel and pans with a left-button drag, both through the fern's owner. Start-up sets up the
 // process-wide state it shows (StartApplication).
+//
+// While the handles are shown, each map is outlined over the picture as the image of the
+// figure's bounding box, with a handle at each corner. A left-button press on an outline selects
+// its map; dragging its inside moves the map, dragging a handle turns and scales it about the
+// outline's middle, and Shift with a handle moves that corner alone (MapGeometry.h has the
+// rules). The arrow keys move the selected map by a pixel, ten with Shift. Each drag, and each
+// arrow key press however long it is held, is one undo step. A press elsewhere pans as ever.
+// The outlines are painted on the window only: the canvas, and so the exports and the prints,
+// never hold them.
 //
 // The canvas is what the window shows. An invalidation that erases clears it to white before
 // the table is drawn again; one that does not erase draws the table over what is there, so
@@ -68,14 +79,45 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // A drag of a map's outline: what the map, the box and the pointer were at the press.
+    struct MapDrag {
+        int map = -1;
+        int corner = -1;  // -1: the inside
+        bool reshape = false;
+        AffineMap start;
+        FernBox box;
+        QPoint press;
+        AffineMap applied;  // the map the last move gave
+    };
+
+    // Starts a drag when the press is on an outline; false when it is not (a pan then).
+    bool PressMap(QPoint position, Qt::KeyboardModifiers modifiers);
+    void DragMap(QPoint position);
+    void ReleaseMap();
+    // Puts `map` in place of map k of the figure, as a change of `gesture`.
+    void ReplaceMap(int k, const AffineMap& map, const std::string& name,
+                    const std::string& gesture);
+    // The figure changed or another map was selected: a new box, unless a drag holds it.
+    void FollowFigure();
+    void PaintOutlines(QPainter& painter) const;
+    FernPoint ToFern(QPointF pixel) const;
+    QPointF ToPixel(FernPoint point) const;
+
     // The pending erase and table strokes on the canvas; returns the part of it they changed.
     QRect RedrawCanvas();
 
     QImage canvas_;
     CSurface surface_;
     bool handlesShown_ = false;
+    FernBox box_;  // the figure's bounding box while the handles are shown
+    std::optional<MapDrag> mapDrag_;
+    bool arrowHeld_ = false;
+    int observer_ = 0;
     bool paintPending_ = true;
     bool erasePending_ = true;
     QRegion uncovered_;  // to be erased at the next paint

@@ -9,7 +9,7 @@ constexpr std::array<QRgb, 10> PALETTE = {
     0xFFE6194B,  // red
     0xFF4363D8,  // blue
     0xFFF58231,  // orange
-    0xFF3CB44B,  // green
+    0xFFE09A00,  // amber (no green: the fern is green)
     0xFFB04CD0,  // purple
     0xFF1FA8A8,  // teal
     0xFFF032E6,  // magenta
