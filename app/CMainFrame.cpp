@@ -26,6 +26,7 @@
 #include "Invalidate.h"
 #include "Messages.h"
 #include "MidiInput.h"
+#include "MidiLearn.h"
 #include "Resources.h"
 #include "StartUp.h"
 
@@ -348,6 +349,8 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_VIEW_FULL_SCREEN,
          [](CMainFrame& frame, int) { frame.SetFullScreen(!frame.fullScreen_); }},
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
+        {Ids::ID_MIDI_BINDINGS,
+         [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

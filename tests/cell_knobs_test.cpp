@@ -365,7 +365,7 @@ TEST_F(CellKnobsTest, TheAssociationsDialogChangesARangeAndRemovesABinding) {
             ASSERT_EQ(table->rowCount(), 1);
             EXPECT_EQ(text(0, D::TARGET), QStringLiteral("A2.e"));
         },
-        [&] { learn->ShowAssociations(frame); });
+        [&] { ASSERT_TRUE(frame->RouteCommand(Ids::ID_MIDI_BINDINGS, true)); });
     EXPECT_TRUE(learn->Bindings().All().empty());
     EXPECT_EQ(QSettings().value(QStringLiteral("MIDI/Controls/1002")).toString(), QString());
     Start();
