@@ -26,6 +26,7 @@
 #include "Invalidate.h"
 #include "Messages.h"
 #include "MidiInput.h"
+#include "MidiLearn.h"
 #include "Resources.h"
 #include "StartUp.h"
 #include "TransformationsDock.h"
@@ -69,6 +70,7 @@ void CMainFrame::OnCreate() {
     BuildToolBar();
     BuildStatusBar();
     BuildTransformationsDock();
+    midiLearn_->ConnectTable(transformations_);
     UpdateCommandUI();
     // After each change of the fern the view repaints, the document looks whether it is still
     // the fern it last opened or saved, and the Edit menu names the steps to undo and redo.
@@ -374,6 +376,8 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_VIEW_TRANSFORMATIONS,
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
+        {Ids::ID_MIDI_BINDINGS,
+         [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

@@ -167,7 +167,7 @@ void CMainFrame::FillMidiInputMenu() {
 void CMainFrame::ShowMessage(const QString& text) {
     // Outside menus an empty prompt means idle; inside a menu an item without a prompt leaves
     // the pane blank.
-    if (text.isEmpty() && openMenus_ == 0 && midiLearn_ != nullptr && midiLearn_->Learning() != 0) {
+    if (text.isEmpty() && openMenus_ == 0 && midiLearn_ != nullptr && midiLearn_->Awaiting()) {
         // Idle while a knob is awaited means awaiting it.
         messagePane_->setText(MidiLearn::WaitingText());
     } else if (text.isEmpty() && openMenus_ == 0) {

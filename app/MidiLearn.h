@@ -3,16 +3,21 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <optional>
 
+#include "CellKnobs.h"
 #include "MidiBindings.h"
 
 class CParametersDlg;
+class TransformationsDock;
+class QWidget;
 
 // Puts MIDI knobs on the live sliders of the Parameters dialog. After "Associer un contrôleur
 // MIDI" the next control change binds its channel and controller to the slider; from then on
 // that knob moves the slider over its whole range, through the slider's own update, and the
-// control change does nothing else. Bindings and the soft takeover setting are kept in the
-// settings. Main thread.
+// control change does nothing else. Knobs also go on any cell of the figure (CellKnobs): those
+// are consulted first. Bindings and the soft takeover settings are kept in the settings. Main
+// thread.
 class MidiLearn : public QObject {
     Q_OBJECT
 
@@ -30,12 +35,37 @@ public:
     void SetSoftTakeover(bool on);
     bool SoftTakeover() const { return softTakeover_; }
     int Learning() const { return learning_; }
+    // True while a knob is awaited, for a slider or a cell.
+    bool Awaiting() const { return learning_ != 0 || learningCell_.has_value(); }
     const MidiBindings& Bindings() const { return bindings_; }
+    const CellKnobs& Cells() const { return cells_; }
+
+    // Waits for the next control change to bind it to the cell with the range [from, to]; false
+    // (no wait) for a cell or range that cannot be.
+    bool LearnCellRange(int map, int column, double from, double to);
+    // Drops the knob's binding to a cell; kept in the settings.
+    void UnlearnCell(const MidiControl& control);
+    // A new range for the knob's cell; false (nothing changes) when it is not finite.
+    bool SetCellRange(const MidiControl& control, double from, double to);
+    void SetKnobSoftTakeover(const MidiControl& control, bool on);
+
+    // The transformations table's context menu puts knobs on its cells.
+    void ConnectTable(TransformationsDock* table);
+    // MIDI › Associations: every binding, where a range can be changed and a binding removed.
+    void ShowAssociations(QWidget* parent);
 
     // A control change from the input; true when a binding or a learning took it.
     bool TakeControlChange(int channel, int controller, int value);
 
     static QString WaitingText();
+    static QString SliderName(int sliderId);
+
+public slots:
+    // Asks for the range ("De", "À"; the cell's value ± 1 to begin with), then waits for the
+    // next control change as Learn does. Annuler leaves everything as it was.
+    void LearnCell(int map, int column);
+    // Soft takeover for the knob bound to the cell, when there is one; kept in the settings.
+    void SetCellSoftTakeover(int map, int column, bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +80,10 @@ private:
 
     CParametersDlg* dialog_;
     MidiBindings bindings_;
+    CellKnobs cells_;
     int learning_ = 0;
+    // The cell awaiting a knob and its range.
+    std::optional<CellBinding> learningCell_;
     bool softTakeover_ = false;
     // Soft takeover: where each knob was last, and whether it has caught its slider since the
     // slider last stood where vandrel put it.

@@ -47,6 +47,7 @@ constexpr MenuItem VIEW_MENU[] = {
 // "Entrée" is filled with the input ports each time it opens.
 constexpr MenuItem MIDI_MENU[] = {
     {ID_MIDI_INPUT, "&Entrée"},
+    {ID_MIDI_BINDINGS, "&Associations..."},
 };
 
 constexpr MenuItem HELP_MENU[] = {
@@ -108,6 +109,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_MIDI_LEARN, "Le prochain contrôleur MIDI tourné déplacera ce curseur"},
     {ID_MIDI_UNLEARN, "Ce curseur ne suit plus aucun contrôleur MIDI"},
     {ID_MIDI_SOFT_TAKEOVER, "Un bouton ne déplace le curseur qu'après être passé par sa position"},
+    {ID_MIDI_BINDINGS,
+     "Montre les boutons MIDI associés aux curseurs et aux cases de la figure, pour changer "
+     "une plage ou retirer une association\nAssociations MIDI"},
     {ID_FILE_NEW, "Crée un nouveau document\nNouveau"},
     {ID_FILE_OPEN, "Ouvre un document existant\nOuvrir"},
     {ID_FILE_CLOSE, "Ferme le document actif\nFermer"},

@@ -35,8 +35,8 @@ shot() { import -window root -crop "$1" +repage "$2"; }
 # differ A B: the number of pixels that differ between two shots.
 differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
-# From the first item, Up comes round to the last.
-menu_until "until_true '! popup_open' 2" "$window" alt+a Up Return ||
+# Transformations is the third item.
+menu_until "until_true '! popup_open' 2" "$window" alt+a Down Down Return ||
     fail "Affichage › Transformations could not be chosen"
 # The dock may take room from the view: the carpet is found again once it has settled.
 green_settled || fail "the picture did not settle with the transformations shown"

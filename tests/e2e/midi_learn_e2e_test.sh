@@ -25,7 +25,7 @@ green_until '[ "$count" -gt 20000 ]' 10 || fail "the fern is not painted at star
 menu_until connected "$window" alt+m e Return ||
     fail "MIDI, Entrée did not open the knob's port"
 
-menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
+menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Down Return ||
     fail "Affichage, Paramètres did not open the dialog"
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 wait_active "$dialog" || fail "the dialog did not take the keyboard"

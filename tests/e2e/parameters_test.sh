@@ -20,7 +20,7 @@ start_box=$box
 echo "start: $start_count green pixels in $start_box"
 
 # Affichage is the third menu; its items are the two bar toggles, then "Paramètres".
-menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
+menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Down Return ||
     fail "Affichage, Paramètres did not open the dialog"
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 wait_active "$dialog" || fail "the dialog did not take the keyboard"
@@ -75,7 +75,7 @@ echo "after wheel: $count green pixels in $box"
 
 # Opened again, the dialog stands where it stood the first time: in the middle of the main
 # window.
-menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Return ||
+menu_until "shown '^Dialog\$'" "$window" alt+a Down Down Down Return ||
     fail "Affichage, Paramètres did not open the dialog again"
 dialog=$(wait_window '^Dialog$') || fail "the dialog went away"
 for _ in $(seq 20); do
