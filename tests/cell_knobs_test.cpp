@@ -30,6 +30,7 @@
 #include "MidiLearn.h"
 #include "MidiState.h"
 #include "ResourceIds.h"
+#include "TransformationsDock.h"
 
 namespace {
 
@@ -57,15 +58,6 @@ void WithModal(const std::function<void(QDialog&)>& whileOpen, const std::functi
     open();
     EXPECT_TRUE(ran);
 }
-
-// Stands for the transformations table: only its two signals.
-class FakeTable : public QObject {
-    Q_OBJECT
-
-signals:
-    void learnCellRequested(int map, int column);
-    void softTakeoverRequested(int map, int column, bool on);
-};
 
 class CellKnobsTest : public ::testing::Test {
 protected:
@@ -298,7 +290,7 @@ TEST_F(CellKnobsTest, LearningAsksForTheRangeThenWaitsForAKnob) {
 }
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
-    FakeTable table;
+    TransformationsDock table;
     learn->ConnectTable(&table);
     WithModal(
         [](QDialog& ask) {
@@ -374,5 +366,3 @@ TEST_F(CellKnobsTest, TheAssociationsDialogChangesARangeAndRemovesABinding) {
 }
 
 }  // namespace
-
-#include "cell_knobs_test.moc"

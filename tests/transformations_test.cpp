@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <functional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "Messages.h"
+#include "MidiLearn.h"
 #include "ResourceIds.h"
 #include "TransformationsDock.h"
 
@@ -372,7 +375,14 @@ TEST_F(TransformationsTest, ANumberCellOffersMidiLearningAndSoftTakeover) {
     ASSERT_NE(learnItem, nullptr);
     ASSERT_NE(softItem, nullptr);
     EXPECT_NE(find(menu, QStringLiteral("Faire la transformation principale")), nullptr);
+    // The knobs' side asks for the range first; cancelled, nothing waits for a knob.
+    QTimer::singleShot(0, [] {
+        if (auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ask->reject();
+        }
+    });
     learnItem->trigger();
+    EXPECT_FALSE(frame->MidiLearner()->Awaiting());
     softItem->trigger();
     ASSERT_EQ(learn.size(), 1);
     EXPECT_EQ(learn.at(0), (QList<QVariant>{1, COLUMN_C}));
