@@ -143,11 +143,14 @@ void GenerateFromCells(const MapCells* maps, const int* edges, double s, int cou
     double x = point.m[0][0];
     double y = point.m[1][0];
     PixelPoint* table = PointTable;
+    // A copy of its own, which no store into the table can touch: the edges stay in registers.
+    int edge[edgeCount];
+    std::copy(edges, edges + edgeCount, edge);
     for (int i = 0; i < count; ++i) {
         const int r = draws.Next();
         int k = 0;
         for (int e = 0; e < edgeCount; ++e) {
-            k += r > edges[e];
+            k += r > edge[e];
         }
         const MapCells& map = maps[k];
         double nx;
