@@ -196,7 +196,8 @@ bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
     }
     QPrinter printer(printerInfo, QPrinter::HighResolution);
     printer.setDocName(QFileInfo(info.fileName).fileName());
-    if (!Printing::PrintPages(printer)) {
+    // No window: the picture is the one --render draws at its default size.
+    if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE)) {
         PrintError(QStringLiteral("l'impression de %1 a échoué ; vérifiez que l'imprimante est "
                                   "allumée et accessible, puis recommencez")
                        .arg(info.fileName));

@@ -22,8 +22,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QPicture>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -37,10 +37,13 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CAboutDlg.h"
@@ -1131,6 +1134,39 @@ TEST_F(DocumentTest, PrintSetupChoosesThePrinterForTheFollowingPrints) {
     EXPECT_EQ(WarningCapture::Texts().filter(QStringLiteral("Cannot be used")), QStringList{});
 }
 
+TEST_F(DocumentTest, PrintPreviewShowsTheFigure) {
+    // At 100 dpi the preview's page is drawn at the view's size, quickly.
+    QPrinter& printer = Printing::Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(100);
+    int pages = -1;
+    int fernPixels = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        if (preview == nullptr) {
+            dialog->reject();
+            FAIL() << "no print preview";
+        }
+        QApplication::processEvents();
+        pages = preview->pageCount();
+        // The page is white on a grey ground: only the fern is greener than it is red.
+        const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        fernPixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                fernPixels += qGreen(line[x]) - qRed(line[x]) > 60 ? 1 : 0;
+            }
+        }
+        dialog->reject();
+    });
+    Command(Ids::ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(pages, 1);
+    EXPECT_GT(fernPixels, 100);
+}
+
 TEST(CommandLineTest, ReadsEveryForm) {
     using Shell = CCommandLineInfo::Shell;
     struct Case {
@@ -1253,26 +1289,169 @@ TEST(AboutBoxTest, ShowsItsTextsAndClosesWithEscapeOrEnterAnyNumberOfTimes) {
     }
 }
 
-TEST(PrintingTest, PagesAreBlank) {
-    // What OnDraw records is what a painter that draws nothing records.
-    QPicture drawn;
-    QPicture nothing;
-    {
-        QPainter painter(&drawn);
-        Printing::OnDraw(painter);
+// The share of `area` the fern covers, read in the red channel: white counts 0, the fern's
+// green 1, and a blend of the two, as a scaled picture has, its part of green.
+double Ink(const QImage& image, const QRect& area) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            sum += 255 - qRed(line[x]);
+        }
     }
-    { QPainter painter(&nothing); }
-    EXPECT_EQ(QByteArray(drawn.data(), drawn.size()), QByteArray(nothing.data(), nothing.size()));
+    return sum / (255.0 * area.width() * area.height());
+}
+
+// The smallest rectangle that holds every pixel that is not white.
+QRect LitBox(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) != 0xFFFFFF) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// A box as fractions of the rectangle it lies in: left, top, right, bottom.
+std::array<double, 4> Within(const QRect& box, const QRect& frame) {
+    return {static_cast<double>(box.left() - frame.left()) / frame.width(),
+            static_cast<double>(box.top() - frame.top()) / frame.height(),
+            static_cast<double>(box.right() + 1 - frame.left()) / frame.width(),
+            static_cast<double>(box.bottom() + 1 - frame.top()) / frame.height()};
+}
+
+TEST(PrintingTest, PageShowsTheViewsPictureFittedAndCentred) {
+    StartApplication();
+    // Off the middle, so that the pan shows in every picture.
+    FernOwner::Instance().Pan(150, -50);
+    const QSize view(1024, 768);
+    const QImage shown = RenderStartPicture(view);
+    const QRect shownBox = LitBox(shown);
+    ASSERT_FALSE(shownBox.isEmpty());
+    struct Case {
+        const char* name;
+        QSize paper;
+        QRect page;
+        QRect picture;  // where the picture must land: fitted, centred
+        int factor;
+    };
+    const Case cases[] = {
+        {"the view's own size, off the corner",
+         {1100, 900},
+         {30, 40, 1024, 768},
+         {30, 40, 1024, 768},
+         1},
+        {"smaller than the view", {700, 900}, {0, 0, 700, 900}, {0, 187, 700, 525}, 1},
+        {"A4 upright at 300 dpi", {2480, 3508}, {0, 0, 2480, 3508}, {0, 824, 2480, 1860}, 2},
+        {"wide, off the corner", {3100, 1700}, {50, 60, 3000, 1600}, {483, 60, 2133, 1600}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Printing::PictureRect(view, c.page), c.picture);
+        EXPECT_EQ(Printing::PictureFactor(view, c.page.size()), c.factor);
+        QImage paper(c.paper, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        {
+            QPainter painter(&paper);
+            Printing::OnDraw(painter, c.page, view);
+        }
+        // Only the picture's place is drawn on, with the fern where the view has it.
+        const QRect box = LitBox(paper);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_TRUE(c.picture.contains(box))
+            << box.x() << ',' << box.y() << ' ' << box.width() << 'x' << box.height();
+        const std::array<double, 4> expected = Within(shownBox, QRect(QPoint(0, 0), view));
+        const std::array<double, 4> printed = Within(box, c.picture);
+        for (std::size_t side = 0; side < 4; ++side) {
+            EXPECT_NEAR(printed[side], expected[side], 0.02) << "side " << side;
+        }
+        // As dense as on the screen, however many points the larger picture needed.
+        const double ink = Ink(shown, QRect(QPoint(0, 0), view));
+        EXPECT_NEAR(Ink(paper, c.picture), ink, 0.2 * ink);
+        if (c.picture.size() == view) {
+            EXPECT_EQ(paper.copy(c.picture), shown);
+        }
+    }
+}
+
+TEST(PrintingTest, PictureFactorComesNearThePrintersResolutionWithinMemory) {
+    struct Case {
+        QSize view;
+        QSize page;
+        int factor;
+    };
+    const Case cases[] = {
+        {{1024, 768}, {1024, 768}, 1},
+        {{1024, 768}, {300, 200}, 1},
+        // 9.3 printer pixels a view pixel on A4 at 1200 dpi; 8 keeps the picture at 8192.
+        {{1024, 768}, {9500, 13600}, 8},
+        {{800, 600}, {4960, 7016}, 6},
+        {{3000, 500}, {9500, 13600}, 2},
+        // A view wider than the largest picture is still drawn, at its own size.
+        {{9000, 100}, {9500, 13600}, 1},
+        {{0, 0}, {9500, 13600}, 1},
+        {{1024, 768}, {0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.width() << 'x' << c.view.height() << " on "
+                                        << c.page.width() << 'x' << c.page.height());
+        EXPECT_EQ(Printing::PictureFactor(c.view, c.page), c.factor);
+    }
+}
+
+TEST(PrintingTest, PrintsOnePageWithTheFigureAndLeavesTheModelAsItWas) {
+    StartApplication();
+    FernOwner::Instance().Pan(-120, 40);
+    const std::vector<PixelPoint> table(FernModel::PointTable, FernModel::PointTable + POINT_COUNT);
+    const std::uint32_t random = FernModel::fernRandom.state;
+    const FernFigure figure = CaptureFern();
+    const PixelPoint pan = FernModel::panOffset;
+    const double pointX = FernModel::point.m[0][0];
+    const double pointY = FernModel::point.m[1][0];
 
     QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("blank.pdf"));
-    ASSERT_TRUE(Printing::PrintPages(printer));
-    QFile pdf(dir.filePath("blank.pdf"));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray content = pdf.readAll();
-    EXPECT_EQ(content.count("/Type /Page\n") + content.count("/Type /Page\r"), 1);
+    ASSERT_TRUE(dir.isValid());
+    // 300 dpi: the picture is drawn again at twice the view's size.
+    const auto pdfPrinter = [&dir](const QString& name) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setResolution(300);
+        printer->setOutputFileName(dir.filePath(name));
+        return printer;
+    };
+    const auto content = [&dir](const QString& name) {
+        QFile pdf(dir.filePath(name));
+        return pdf.open(QIODevice::ReadOnly) ? pdf.readAll() : QByteArray();
+    };
+    {
+        const auto blank = pdfPrinter(QStringLiteral("blanche.pdf"));
+        QPainter painter(blank.get());
+    }
+    const auto printer = pdfPrinter(QStringLiteral("fougere.pdf"));
+    ASSERT_EQ(Printing::PictureFactor({1024, 768}, {printer->width(), printer->height()}), 2);
+    ASSERT_TRUE(Printing::PrintPages(*printer, {1024, 768}));
+
+    const QByteArray blank = content(QStringLiteral("blanche.pdf"));
+    const QByteArray printed = content(QStringLiteral("fougere.pdf"));
+    ASSERT_FALSE(blank.isEmpty());
+    EXPECT_EQ(printed.count("/Type /Page\n") + printed.count("/Type /Page\r"), 1);
+    // A blank page takes a kilobyte or two; the picture, many more.
+    EXPECT_GT(printed.size(), 10 * blank.size());
+
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), FernModel::PointTable));
+    EXPECT_EQ(FernModel::fernRandom.state, random);
+    EXPECT_TRUE(SameMaps(CaptureFern(), figure));
+    EXPECT_EQ(CaptureFern().view, figure.view);
+    EXPECT_EQ(FernModel::panOffset, pan);
+    EXPECT_EQ(FernModel::point.m[0][0], pointX);
+    EXPECT_EQ(FernModel::point.m[1][0], pointY);
+    dir.remove();
 }
 
 }  // namespace

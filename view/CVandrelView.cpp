@@ -118,12 +118,19 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CVandrelView> routes[] = {
         // Closes the main window the way its close box does.
         {Ids::ID_APP_EXIT, [](CVandrelView& view, int) { view.window()->close(); }},
+        // The page shows the picture of the view, at the view's size.
         {Ids::ID_FILE_PRINT,
-         [](CVandrelView& view, int) { Printing::OnFilePrint(view.window(), true); }},
+         [](CVandrelView& view, int) {
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), true);
+         }},
         {Ids::ID_FILE_PRINT_DIRECT,
-         [](CVandrelView& view, int) { Printing::OnFilePrint(view.window(), false); }},
+         [](CVandrelView& view, int) {
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), false);
+         }},
         {Ids::ID_FILE_PRINT_PREVIEW,
-         [](CVandrelView& view, int) { Printing::OnFilePrintPreview(view.window()); }},
+         [](CVandrelView& view, int) {
+             Printing::OnFilePrintPreview(view.window(), view.Canvas().size());
+         }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
     };
     return DispatchCommand(routes, *this, id, execute);

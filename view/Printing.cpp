@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -9,6 +10,10 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <algorithm>
+#include <cmath>
+
+#include "CVandrelView.h"
 #include "Messages.h"
 #include "ResourceIds.h"
 #include "Resources.h"
@@ -20,18 +25,56 @@ QPrinter& Printer() {
     return printer;
 }
 
-void OnDraw(QPainter& /*painter*/) {}
+int PictureFactor(QSize viewSize, QSize page) {
+    if (viewSize.isEmpty() || page.isEmpty()) {
+        return 1;
+    }
+    const QSize fitted = viewSize.scaled(page, Qt::KeepAspectRatio);
+    const double ratio = static_cast<double>(fitted.width()) / viewSize.width();
+    const int longest = std::max(viewSize.width(), viewSize.height());
+    const int largest = std::max(1, MAX_PICTURE_SIDE / longest);
+    return std::clamp(static_cast<int>(std::lround(ratio)), 1, largest);
+}
 
-bool PrintPages(QPrinter& printer) {
+QRect PictureRect(QSize viewSize, const QRect& page) {
+    if (viewSize.isEmpty() || page.isEmpty()) {
+        return {};
+    }
+    QRect target(QPoint(0, 0), viewSize.scaled(page.size(), Qt::KeepAspectRatio));
+    target.moveCenter(page.center());
+    return target;
+}
+
+void OnDraw(QPainter& painter, const QRect& page, QSize viewSize) {
+    const QRect target = PictureRect(viewSize, page);
+    if (target.isEmpty()) {
+        return;
+    }
+    // At the view's own size the picture is the view's table itself; larger, it is drawn
+    // afresh on a copy of the model.
+    const int factor = PictureFactor(viewSize, page.size());
+    QImage picture = factor == 1 ? RenderStartPicture(viewSize) : RenderEnlarged(viewSize, factor);
+    if (picture.isNull()) {
+        // Memory too short for the large picture: the view's own is still the figure.
+        picture = RenderStartPicture(viewSize);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    painter.restore();
+}
+
+bool PrintPages(QPrinter& printer, QSize viewSize) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
     }
-    OnDraw(painter);
+    // The painter's origin is the printable area's corner, its unit the printer's pixel.
+    OnDraw(painter, QRect(0, 0, printer.width(), printer.height()), viewSize);
     return painter.end();
 }
 
-void OnFilePrint(QWidget* parent, bool withDialog) {
+void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog) {
     QPrinter& printer = Printer();
     if (withDialog) {
         QPrintDialog dialog(&printer, parent);
@@ -39,15 +82,16 @@ void OnFilePrint(QWidget* parent, bool withDialog) {
             return;
         }
     }
-    if (!PrintPages(printer)) {
+    if (!PrintPages(printer, viewSize)) {
         ShowMessage(parent, QStringLiteral("L'impression n'a pas pu démarrer."));
     }
 }
 
-void OnFilePrintPreview(QWidget* parent) {
+void OnFilePrintPreview(QWidget* parent, QSize viewSize) {
     QPrintPreviewDialog preview(&Printer(), parent);
+    // The page the printer would put out, through the same drawing.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                     [](QPrinter* printer) { PrintPages(*printer); });
+                     [viewSize](QPrinter* printer) { PrintPages(*printer, viewSize); });
     // A close button, as the print preview's toolbar has on the desktop this program follows.
     if (auto* toolBar = preview.findChild<QToolBar*>()) {
         toolBar->addSeparator();

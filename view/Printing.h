@@ -1,24 +1,44 @@
 #pragma once
 
+#include <QRect>
+#include <QSize>
+
 class QPainter;
 class QPrinter;
 class QWidget;
 
-// Printing of the view. The view draws nothing on paper, so printed and previewed pages are
-// blank; what remains is the printer's own dialogs and the page it puts out.
+// Printing of the view: the page shows the picture the view shows (the table at the pan offset
+// on white, never the maps' outlines), scaled to fit the printable area with its proportions
+// kept, and centred. The picture is drawn again at a whole multiple of the view's size that
+// comes near the printer's resolution, with the square of that multiple as many points, so
+// that paper is not given the screen's pixels blown up; the model, its table and its generator
+// stay as they are.
 namespace Printing {
+
+// The largest side, in pixels, of the picture drawn for a page: its memory stays reasonable
+// (256 MB at most) whatever the printer's resolution.
+constexpr int MAX_PICTURE_SIDE = 8192;
 
 // The printer settings of the session, shared by Print, Print preview and Print setup.
 QPrinter& Printer();
 
-// Draws the view's content for one page: nothing.
-void OnDraw(QPainter& painter);
-// Prints the document's one page on the printer; false when the printer cannot start.
-bool PrintPages(QPrinter& printer);
+// The multiple of the view's size the picture for `page` is drawn at: the page's pixels per
+// view pixel once the picture fits the page, rounded, at least 1 and keeping the picture within
+// MAX_PICTURE_SIDE.
+int PictureFactor(QSize viewSize, QSize page);
+// Where the picture of a view of `viewSize` goes on `page`: as large as fits with the view's
+// proportions, centred.
+QRect PictureRect(QSize viewSize, const QRect& page);
+// Draws the picture of a view of `viewSize` into `page`, given in the painter's coordinates,
+// which are taken as the device's pixels. Nothing for an empty page or view.
+void OnDraw(QPainter& painter, const QRect& page, QSize viewSize);
+// Prints the document's one page, the picture of a view of `viewSize` on the printable area;
+// false when the printer cannot start.
+bool PrintPages(QPrinter& printer, QSize viewSize);
 
 // Print with the print dialog, or straight to the current printer.
-void OnFilePrint(QWidget* parent, bool withDialog);
-void OnFilePrintPreview(QWidget* parent);
+void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog);
+void OnFilePrintPreview(QWidget* parent, QSize viewSize);
 // Chooses the printer and its options for the following prints, printing nothing.
 void OnFilePrintSetup(QWidget* parent);
 
