@@ -174,11 +174,29 @@ bool CVandrelApp::ProcessShellCommand(const CCommandLineInfo& info) {
     return document_->OnNewDocument();
 }
 
-bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
-    const QString notRegular = NotRegularFileReason(info.fileName);
+bool CVandrelApp::LoadFileToPrint(const QString& path) {
+    const QString notRegular = NotRegularFileReason(path);
     if (!notRegular.isEmpty()) {
         PrintError(QStringLiteral("impossible d'imprimer %1 : %2 ; donnez un fichier ordinaire")
-                       .arg(info.fileName, notRegular));
+                       .arg(path, notRegular));
+        return false;
+    }
+    // The fern a window would show for the file, as --render draws it.
+    FernOwner::Instance().Start();
+    IfsReadResult read;
+    QString reason;
+    if (!CVandrelDoc::ReadFernFile(path, &read, &reason)) {
+        PrintError(CVandrelDoc::ReadFailureLine(path, reason));
+        return false;
+    }
+    if (read.kind == IfsReadResult::Kind::Figure) {
+        CVandrelDoc::ShowFigure(read.figure, path);
+    }
+    return true;
+}
+
+bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
+    if (!LoadFileToPrint(info.fileName)) {
         return false;
     }
     const QPrinterInfo printerInfo = info.shellCommand == CCommandLineInfo::Shell::FilePrintTo

@@ -39,6 +39,10 @@ public:
     bool OpenDocumentFile(const QString& path);
     // The same, after asking whether to save a modified document (a dropped file).
     bool OpenDocumentFileAfterAsking(const QString& path);
+    // Puts FILE's figure in the model for /p and /pt, read as opening it would: an IFS file's
+    // maps and view, the start fern for an empty file or one of another kind. A file that is not
+    // regular, or that opening refuses, is reported on standard error and false comes back.
+    static bool LoadFileToPrint(const QString& path);
     // The folders of example ferns that exist: share/vandrel/examples beside the program's
     // folder (in a build tree, a link to the source tree's), then in the data folders.
     static QStringList ExamplePlaces();

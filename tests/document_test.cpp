@@ -1167,6 +1167,31 @@ TEST_F(DocumentTest, PrintPreviewShowsTheFigure) {
     EXPECT_GT(fernPixels, 100);
 }
 
+TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
+    const FernFigure start = CaptureFern();
+    const FernFigure triangle{
+        {{0.5, 0, 0, 0.5, 0, 0}, {0.5, 0, 0, 0.5, 0.5, 0}, {0.5, 0, 0, 0.5, 0.25, 0.5}},
+        {1.0 / 3, 2.0 / 3, 1},
+        FernView{120, -40, 30}};
+    const std::string text = WriteIfs(triangle, "triangle");
+    const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
+    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
+    EXPECT_TRUE(SameMaps(CaptureFern(), ReadIfs(text).figure));
+    EXPECT_EQ(CaptureFern().view, triangle.view);
+
+    // An empty file and one of another kind print the start fern, whatever the model held.
+    for (const QByteArray& content : {QByteArray(), QByteArray("une fougère\nrien d'autre\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
+        EXPECT_TRUE(CVandrelApp::LoadFileToPrint(MakeFile("autre.vdr", content)));
+        EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    }
+    // A faulty IFS file and what is not a regular file are refused.
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.path()));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.filePath("absente.ifs")));
+}
+
 TEST(CommandLineTest, ReadsEveryForm) {
     using Shell = CCommandLineInfo::Shell;
     struct Case {

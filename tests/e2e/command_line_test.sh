@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line without a window: the usage on request, and every unknown option, surplus
 # argument or option out of place refused with its reason and the usage, status 2; a named
-# pipe given to print refused at once; a printer that does not exist named with what to do.
+# pipe or a faulty fern file given to print refused at once; a printer that does not exist
+# named with what to do.
 set -uo pipefail
 
 vandrel=$1
@@ -77,6 +78,12 @@ run /p "$work/pipe"
 [ "$status" -eq 1 ] || fail "/p on a named pipe ended with status $status"
 grep -q "impossible d'imprimer .*pipe : c'est un tube nommé" "$work/err" ||
     fail "/p on a named pipe said: $(cat "$work/err")"
+# A faulty fern file is refused before any printer is looked for, as --render refuses it.
+printf 'fern3d(3D) {\n  0 0 0 0 .18 0 0 0 0 0 0 0 .01\n}\n' >"$work/faux.ifs"
+run /p "$work/faux.ifs"
+[ "$status" -eq 1 ] || fail "/p of a faulty file ended with status $status"
+grep -q "^vandrel : impossible d'ouvrir le document .*faux.ifs : .*3-D" "$work/err" ||
+    fail "/p of a faulty file said: $(cat "$work/err")"
 : >"$work/fern.vdr"
 run /pt "$work/fern.vdr" vandrel-aucune-imprimante
 [ "$status" -eq 1 ] || fail "/pt to a missing printer ended with status $status"
