@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,20 +317,55 @@ QRect CVandrelView::OnPaint() {
     return drawn;
 }
 
-bool CVandrelView::OnMouseWheel(int delta) {
+namespace {
+
+// The scale one wheel step gives, or nothing, with a word in the status bar, when it would not
+// be a positive finite number: a file holds the last one and gives it back, and a scale of zero
+// could never grow again.
+std::optional<double> WheelScale(int delta) {
     const bool in = static_cast<std::int16_t>(delta) > 0;
     const double scale = FernModel::scale * (in ? ZOOM_IN : ZOOM_OUT);
-    // The zoom stops at the last scale that is a positive finite number: a file holds it and
-    // gives it back, and a scale of zero could never grow again.
-    if (!(std::isfinite(scale) && scale > 0)) {
-        ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
-                                             "Tournez la molette vers vous pour la réduire.")
-                            : QStringLiteral("La fougère ne peut pas être réduite davantage. "
-                                             "Tournez la molette vers l'avant pour "
-                                             "l'agrandir."));
+    if (std::isfinite(scale) && scale > 0) {
+        return scale;
+    }
+    ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
+                                         "Tournez la molette vers vous pour la réduire.")
+                        : QStringLiteral("La fougère ne peut pas être réduite davantage. "
+                                         "Tournez la molette vers l'avant pour "
+                                         "l'agrandir."));
+    return std::nullopt;
+}
+
+// A pan in pixels, rounded and held within the 32-bit range.
+std::int32_t RoundedPan(double pan) {
+    if (std::isnan(pan)) {
+        return 0;
+    }
+    return ClampToInt32(std::llround(std::clamp(pan, -4e18, 4e18)));
+}
+
+}  // namespace
+
+bool CVandrelView::OnMouseWheel(int delta) {
+    if (const std::optional<double> scale = WheelScale(delta)) {
+        FernOwner::Instance().SetScale(*scale);
+    }
+    return true;
+}
+
+bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
+    const std::optional<double> scale = WheelScale(delta);
+    if (!scale) {
         return true;
     }
-    FernOwner::Instance().SetScale(scale);
+    const double factor = *scale / FernModel::scale;
+    // The pointer is at x = FERN_ORIGIN_X + scaled x + pan x and y = FERN_ORIGIN_Y - scaled y
+    // + pan y; the scaled coordinates grow by `factor`, and the pan takes up the difference.
+    const double scaledX = at.x() - FERN_ORIGIN_X - FernModel::panOffset.x;
+    const double scaledY = FERN_ORIGIN_Y + FernModel::panOffset.y - at.y();
+    const PixelPoint pan{RoundedPan(at.x() - FERN_ORIGIN_X - factor * scaledX),
+                         RoundedPan(at.y() - FERN_ORIGIN_Y + factor * scaledY)};
+    FernOwner::Instance().SetView(*scale, pan);
     return true;
 }
 
@@ -445,7 +481,11 @@ void CVandrelView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    OnMouseWheel(angle.y());
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        OnMouseWheelAt(angle.y(), event->position());
+    } else {
+        OnMouseWheel(angle.y());
+    }
     event->accept();
 }
 
