@@ -126,6 +126,7 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
         {Ids::ID_FILE_PRINT_PREVIEW,
          [](CVandrelView& view, int) { Printing::OnFilePrintPreview(view.window()); }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
+        {Ids::ID_VIEW_FIT, [](CVandrelView& view, int) { view.OnViewFit(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }
@@ -369,6 +370,12 @@ bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
     return true;
 }
 
+void CVandrelView::OnViewFit() {
+    FernOwner& owner = FernOwner::Instance();
+    owner.SetFrameSize(width(), height());
+    owner.FitFigure();
+}
+
 void CVandrelView::OnLButtonDown(QPoint position) {
     FernModel::dragging = 1;
     FernModel::lastMouse = {position.x(), position.y()};
@@ -469,6 +476,8 @@ void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
     paintPending_ = true;
     erasePending_ = true;
     update();
+    // A figure framed in the view stays framed as the view changes size.
+    FernOwner::Instance().SetFrameSize(width(), height());
 }
 
 void CVandrelView::wheelEvent(QWheelEvent* event) {
