@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,7 @@ std::optional<FernBox> FigureBox(const FernFigure& figure, int count, int skip) 
     double right = -left;
     double bottom = left;
     double top = -left;
+    std::vector<std::pair<double, double>> first;
     for (int i = 0; i < count; ++i) {
         const double u = random.Next() / static_cast<double>(FernRandom::MAX);
         std::size_t k = 0;
@@ -48,7 +51,11 @@ std::optional<FernBox> FigureBox(const FernFigure& figure, int count, int skip) 
         const double ny = ((0.0 + map.c * x) + map.d * y) + map.f;
         x = nx;
         y = ny;
-        if (i < skip || !std::isfinite(x) || !std::isfinite(y)) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            continue;
+        }
+        if (i < skip) {
+            first.emplace_back(x, y);
             continue;
         }
         left = std::min(left, x);
@@ -59,7 +66,19 @@ std::optional<FernBox> FigureBox(const FernFigure& figure, int count, int skip) 
     if (!(left <= right)) {
         return std::nullopt;
     }
-    return FernBox{left, bottom, right, top};
+    // A first step that lands on the figure is part of it (the fern's stem starts at (0, 0),
+    // which later points come near only by chance); one on its way from afar is not.
+    const double near = 0.01 * std::max(right - left, top - bottom);
+    FernBox box{left, bottom, right, top};
+    for (const auto& [px, py] : first) {
+        if (px >= left - near && px <= right + near && py >= bottom - near && py <= top + near) {
+            box.left = std::min(box.left, px);
+            box.right = std::max(box.right, px);
+            box.bottom = std::min(box.bottom, py);
+            box.top = std::max(box.top, py);
+        }
+    }
+    return box;
 }
 
 FernView FitView(const FernBox& box, int width, int height, double margin, double fallbackScale) {

@@ -64,6 +64,7 @@ void RestoreStartFern() {
 TEST(FernFramingTest, EveryExampleIsFramedWithItsMarginAndCentred) {
     const std::vector<std::filesystem::path> examples = Examples();
     ASSERT_GE(examples.size(), 5u);
+    InitFern();
     const struct {
         int width, height;
     } sizes[] = {{800, 600}, {1280, 900}, {300, 1000}, {1000, 1000}};
@@ -94,24 +95,36 @@ TEST(FernFramingTest, EveryExampleIsFramedWithItsMarginAndCentred) {
             EXPECT_TRUE(left <= marginX + 3 || top <= marginY + 3)
                 << left << " " << top << " " << marginX << " " << marginY;
 
-            // The box is that of the table the model draws from a fresh start, past its first
-            // steps.
+            // The box holds the table the model draws from a fresh start, past its first steps,
+            // and nothing the table does not reach.
             ApplyFern(figure);
             FernModel::scale = view.scale;
             RestartIteration();
             GenerateFern();
-            PixelBox drawn{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-            for (int i = FRAME_SKIP; i < POINT_COUNT; ++i) {
-                const PixelPoint p = FernModel::PointTable[i];
-                drawn.left = std::min<std::int64_t>(drawn.left, p.x + view.panX);
-                drawn.right = std::max<std::int64_t>(drawn.right, p.x + view.panX);
-                drawn.top = std::min<std::int64_t>(drawn.top, p.y + view.panY);
-                drawn.bottom = std::max<std::int64_t>(drawn.bottom, p.y + view.panY);
+            const auto include = [](PixelBox& box, std::int64_t x, std::int64_t y) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            };
+            PixelBox settled{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            PixelBox all = settled;
+            for (int i = 0; i < POINT_COUNT; ++i) {
+                const std::int64_t x = std::int64_t{FernModel::PointTable[i].x} + view.panX;
+                const std::int64_t y = std::int64_t{FernModel::PointTable[i].y} + view.panY;
+                include(all, x, y);
+                if (i >= FRAME_SKIP) {
+                    include(settled, x, y);
+                }
             }
-            EXPECT_EQ(drawn.left, pixels.left);
-            EXPECT_EQ(drawn.right, pixels.right);
-            EXPECT_EQ(drawn.top, pixels.top);
-            EXPECT_EQ(drawn.bottom, pixels.bottom);
+            EXPECT_LE(all.left, pixels.left);
+            EXPECT_LE(pixels.left, settled.left);
+            EXPECT_LE(settled.right, pixels.right);
+            EXPECT_LE(pixels.right, all.right);
+            EXPECT_LE(all.top, pixels.top);
+            EXPECT_LE(pixels.top, settled.top);
+            EXPECT_LE(settled.bottom, pixels.bottom);
+            EXPECT_LE(pixels.bottom, all.bottom);
         }
     }
     RestoreStartFern();
@@ -158,6 +171,20 @@ TEST(FernFramingTest, FigureBoxOfDegenerateAndRunawayFigures) {
     point.maps = {{0, 0, 0, 0, 3, 4}};
     point.bounds = {1};
     EXPECT_EQ(FigureBox(point), (FernBox{3, 4, 3, 4}));
+
+    // The fern starts at the foot of its stem, (0, 0), part of the figure; a figure far from
+    // the origin leaves its first steps out.
+    FernFigure fern = ReadExample(std::filesystem::path(VANDREL_EXAMPLES_DIR) / "fougere.ifs");
+    EXPECT_EQ(FigureBox(fern)->bottom, 0.0);
+    FernFigure far = fern;
+    for (AffineMap& map : far.maps) {
+        map.e += 100 * (1 - map.a) - 100 * map.b;
+        map.f += 100 * (1 - map.d) - 100 * map.c;
+    }
+    const std::optional<FernBox> farBox = FigureBox(far);
+    ASSERT_TRUE(farBox.has_value());
+    EXPECT_GT(farBox->left, 90);
+    EXPECT_GT(farBox->bottom, 90);
 
     FernFigure none;
     EXPECT_FALSE(FigureBox(none).has_value());
