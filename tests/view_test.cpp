@@ -372,8 +372,9 @@ TEST(RenderTest, StartPictureMatchesTheViewsCanvas) {
 
 namespace {
 
-// A wheel notch with Ctrl held zooms about the pointer: the fern point under it stays under it,
-// to within a pixel, whatever the pan; without Ctrl the zoom stays about the fern's origin.
+// A wheel notch with Ctrl held zooms about the pointer: the fern point under it stays in the
+// pointer's pixel, to within a pixel, whatever the pan; without Ctrl the zoom stays about the
+// fern's origin.
 TEST_F(ViewTest, CtrlWheelZoomsAboutThePointerAndThePlainWheelAboutTheOrigin) {
     const struct {
         int delta;
@@ -399,8 +400,8 @@ TEST_F(ViewTest, CtrlWheelZoomsAboutThePointerAndThePlainWheelAboutTheOrigin) {
         EXPECT_EQ(scale, 50.0 * factor);
         const std::int64_t x = std::int64_t{ScreenX(scale * fernX)} + panOffset.x;
         const std::int64_t y = std::int64_t{ScreenY(scale * fernY)} + panOffset.y;
-        EXPECT_LE(std::abs(static_cast<double>(x) - c.at.x()), 1.0);
-        EXPECT_LE(std::abs(static_cast<double>(y) - c.at.y()), 1.0);
+        EXPECT_LE(std::abs(static_cast<double>(x) - std::floor(c.at.x())), 1.0);
+        EXPECT_LE(std::abs(static_cast<double>(y) - std::floor(c.at.y())), 1.0);
 
         // The plain wheel over the same place keeps the pan.
         const PixelPoint pan = panOffset;

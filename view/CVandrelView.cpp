@@ -337,14 +337,6 @@ std::optional<double> WheelScale(int delta) {
     return std::nullopt;
 }
 
-// A pan in pixels, rounded and held within the 32-bit range.
-std::int32_t RoundedPan(double pan) {
-    if (std::isnan(pan)) {
-        return 0;
-    }
-    return ClampToInt32(std::llround(std::clamp(pan, -4e18, 4e18)));
-}
-
 }  // namespace
 
 bool CVandrelView::OnMouseWheel(int delta) {
@@ -359,13 +351,15 @@ bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
     if (!scale) {
         return true;
     }
-    const double factor = *scale / FernModel::scale;
-    // The pointer is at x = FERN_ORIGIN_X + scaled x + pan x and y = FERN_ORIGIN_Y - scaled y
-    // + pan y; the scaled coordinates grow by `factor`, and the pan takes up the difference.
-    const double scaledX = at.x() - FERN_ORIGIN_X - FernModel::panOffset.x;
-    const double scaledY = FERN_ORIGIN_Y + FernModel::panOffset.y - at.y();
-    const PixelPoint pan{RoundedPan(at.x() - FERN_ORIGIN_X - factor * scaledX),
-                         RoundedPan(at.y() - FERN_ORIGIN_Y + factor * scaledY)};
+    // The fern point under the pointer, and the pan that puts its pixel at the new scale in the
+    // pointer's pixel.
+    const double fernX = (at.x() - FERN_ORIGIN_X - FernModel::panOffset.x) / FernModel::scale;
+    const double fernY = (FERN_ORIGIN_Y + FernModel::panOffset.y - at.y()) / FernModel::scale;
+    const auto pixel = [](double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v), -4e18, 4e18));
+    };
+    const PixelPoint pan{ClampToInt32(pixel(at.x()) - ScreenX(*scale * fernX)),
+                         ClampToInt32(pixel(at.y()) - ScreenY(*scale * fernY))};
     FernOwner::Instance().SetView(*scale, pan);
     return true;
 }
