@@ -59,7 +59,7 @@ odd="$work/caf"$'\xe9'".png"
 # else; a faulty file is refused.
 examples=$(dirname "$0")/../../examples
 "$vandrel" --render "$work/start.png" --size 640x480 || fail "render failed"
-{ cat "$examples/fougere.ifs"; echo '; vandrel-view 50 0 0'; } >"$work/start-view.ifs"
+sed '/^}/i ; vandrel-view 50 0 0' "$examples/fougere.ifs" >"$work/start-view.ifs"
 "$vandrel" --render "$work/file.png" --size 640x480 "$work/start-view.ifs" ||
     fail "render of the fern with the start view failed"
 [ "$(compare -metric AE "$work/start.png" "$work/file.png" null: 2>&1)" = 0 ] ||
