@@ -49,6 +49,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "CommandLine.h"
 #include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -603,6 +604,26 @@ TEST_F(DocumentTest, AFileWithoutAViewOpensFramedAndCtrlZeroFramesAgain) {
     ASSERT_NE(view->size(), before);
     redraw();
     ExpectFramed(view->Canvas());
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
+    InitFern();
+}
+
+// The file named on the command line is opened before the window has its size: it is framed in
+// the view once the window is shown.
+TEST_F(DocumentTest, AFileWithoutAViewOnTheCommandLineOpensFramed) {
+    app->ExitInstance();
+    CCommandLineInfo info;
+    info.shellCommand = CCommandLineInfo::Shell::FileOpen;
+    info.fileName = QDir(CVandrelApp::ExamplePlaces().value(0)).filePath("fougere.ifs");
+    ASSERT_TRUE(app->InitInstance(info));
+    frame = app->MainFrame();
+    QApplication::processEvents();
+    CVandrelView* view = frame->View();
+    view->InvalidateRect(true);
+    view->DrawFrame();
+    ExpectFramed(view->Canvas());
+    EXPECT_FALSE(FernOwner::Instance().CanUndo());
     FernModel::scale = 50.0;
     FernModel::panOffset = {};
     InitFern();
