@@ -389,6 +389,9 @@ TEST_F(DocumentTest, DroppedFileOpensAsWithOpen) {
     EXPECT_EQ(app->Document()->PathName(), path);
     EXPECT_EQ(FernModel::B4.m[0][0], 0.5);  // the last of equal p's is the main map
     EXPECT_EQ(FernModel::B4.m[1][0], 0.8);
+    // The file has no view: it opened framed. Later tests start from the start view.
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
     InitFern();
 }
 
