@@ -61,7 +61,7 @@ QString CVandrelDoc::ReadFailureLine(const QString& path, const QString& reason)
 }
 
 void CVandrelDoc::ShowFigure(const FernFigure& figure, const QString& name) {
-    FernOwner::Instance().Load(figure, name.toStdString());
+    FernOwner::Instance().Load(figure, name.toStdString(), NoView::Fit);
 }
 
 bool CVandrelDoc::OnOpenDocument(const QString& path) {

@@ -53,7 +53,8 @@ public:
     // The console's line for a file that ReadFernFile refused, with its reason.
     static QString ReadFailureLine(const QString& path, const QString& reason);
     // Puts a fern read from a file in the model, as the undo step `name`, and draws its table
-    // from the first draw, so that a file always gives the same picture.
+    // from the first draw, so that a file always gives the same picture. A file without a view
+    // opens framed in the owner's frame (the view, or the picture of --render).
     static void ShowFigure(const FernFigure& figure, const QString& name);
     // Takes IFS text as the figure, one undo step; otherwise says why in French, naming the
     // line, and changes nothing.

@@ -40,6 +40,8 @@ void PrintError(const QString& text) {
 // picture is written.
 int Render(const CCommandLineInfo& info) {
     FernOwner::Instance().Start();
+    // A file without a view is framed in the picture, as the window frames it in the view.
+    FernOwner::Instance().SetFrameSize(info.outputSize.width(), info.outputSize.height());
     if (!info.fileName.isEmpty()) {
         IfsReadResult read;
         QString reason;

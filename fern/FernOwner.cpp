@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "FernFraming.h"
 #include "FernModel.h"
 
 namespace {
@@ -42,6 +43,9 @@ std::int64_t FernOwner::Now() const {
 }
 
 void FernOwner::Start() {
+    fitted_ = false;
+    frameWidth_ = 0;
+    frameHeight_ = 0;
     SetStartFern();
     Generate();
     ClearHistory();
@@ -111,6 +115,8 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
 }
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
+    // A new figure is no longer the one the view was fitted to.
+    fitted_ = false;
     const FernState before = Current();
     apply();
     if (!CanBeWritten(CaptureFern()) && CanBeWritten(before.figure)) {
@@ -132,8 +138,17 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     return true;
 }
 
-bool FernOwner::Load(const FernFigure& figure, const std::string& name) {
-    return Change({name, {}, Redraw::Erase, true}, [&figure] { ApplyFern(figure); });
+bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView noView) {
+    const bool fit = noView == NoView::Fit && !figure.view;
+    // The fitted view goes into the step with the figure, so that undo takes both back.
+    const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit] {
+        ApplyFern(figure);
+        if (fit) {
+            ApplyFit();
+        }
+    });
+    fitted_ = loaded && fit;
+    return loaded;
 }
 
 void FernOwner::Reset() {
@@ -149,12 +164,70 @@ bool FernOwner::SetScale(double scale) {
     if (!(std::isfinite(scale) && scale > 0)) {
         return false;
     }
+    fitted_ = false;
     FernModel::scale = scale;
     Regenerate(Redraw::Erase);
     return true;
 }
 
+bool FernOwner::SetView(double scale, PixelPoint pan) {
+    if (!(std::isfinite(scale) && scale > 0)) {
+        return false;
+    }
+    fitted_ = false;
+    FernModel::scale = scale;
+    FernModel::panOffset = pan;
+    Regenerate(Redraw::Erase);
+    return true;
+}
+
+bool FernOwner::ApplyFit() {
+    if (frameWidth_ <= 0 || frameHeight_ <= 0) {
+        return false;
+    }
+    const std::optional<FernBox> box = FigureBox(CaptureFern());
+    if (!box) {
+        return false;
+    }
+    const FernView view = FitView(*box, frameWidth_, frameHeight_, FRAME_MARGIN, FernModel::scale);
+    FernModel::scale = view.scale;
+    FernModel::panOffset = {view.panX, view.panY};
+    return true;
+}
+
+bool FernOwner::FitFigure() {
+    if (!ApplyFit()) {
+        return false;
+    }
+    Regenerate(Redraw::Erase);
+    fitted_ = true;
+    return true;
+}
+
+void FernOwner::SetFrameSize(int width, int height) {
+    frameWidth_ = width;
+    frameHeight_ = height;
+    if (!fitted_) {
+        return;
+    }
+    const double scale = FernModel::scale;
+    const PixelPoint pan = FernModel::panOffset;
+    if (!ApplyFit() || (FernModel::scale == scale && FernModel::panOffset == pan)) {
+        return;
+    }
+    // The same points as before at the new view: a file opened before the window had its size
+    // still draws the table a fresh start draws.
+    CMatrix& point = FernModel::point;
+    if (point.rows == 2 && point.cols == 1) {
+        point.m[0][0] = drawnFromX_;
+        point.m[1][0] = drawnFromY_;
+    }
+    FernModel::fernRandom = drawnFromRandom_;
+    Regenerate(Redraw::Erase);
+}
+
 void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
+    fitted_ = false;
     FernModel::panOffset.x = AddSaturated(FernModel::panOffset.x, dx);
     FernModel::panOffset.y = AddSaturated(FernModel::panOffset.y, dy);
     if (listeners_.redraw) {
@@ -226,6 +299,7 @@ void FernOwner::Undo() {
     if (!CanUndo()) {
         return;
     }
+    fitted_ = false;
     const Step& step = steps_[--position_];
     // The view comes back only with a step that changed it (a file that records its own).
     Restore(step.before, step.before.figure.view != step.after.figure.view);
@@ -238,6 +312,7 @@ void FernOwner::Redo() {
     if (!CanRedo()) {
         return;
     }
+    fitted_ = false;
     const Step& step = steps_[position_++];
     Restore(step.after, step.before.figure.view != step.after.figure.view);
     Generate();

@@ -19,6 +19,10 @@
 // (the caller repaints when it is ready).
 enum class Redraw { Erase, Over, None };
 
+// What Load does with a figure that carries no view: keeps the view as it is (a paste), or fits
+// the figure to the frame (a file opened).
+enum class NoView { Keep, Fit };
+
 // One change of the figure, as the caller describes it.
 struct FernChange {
     // Says the step in the Edit menu: "le déplacement de A2" gives "Annuler le déplacement
@@ -73,8 +77,9 @@ public:
     // was, `refused` says so, and false comes back.
     bool Change(const FernChange& change, const std::function<void()>& apply);
     // The figure of a file or of the clipboard, as one step that restarts the chaos game. Its
-    // view, when it has one, comes with it.
-    bool Load(const FernFigure& figure, const std::string& name);
+    // view, when it has one, comes with it; without one, NoView::Fit frames the figure in the
+    // frame (FitFigure), at once or, before the frame has a size, when it gets one.
+    bool Load(const FernFigure& figure, const std::string& name, NoView noView = NoView::Keep);
     // The start fern again, as one step.
     void Reset();
     // A new table from where the chaos game stands, the figure as it is.
@@ -84,7 +89,22 @@ public:
     bool SetScale(double scale);
     // Moves the picture by (dx, dy) pixels, saturating at the 32-bit range.
     void Pan(std::int64_t dx, std::int64_t dy);
+    // Scale and pan at once, with one new table; false (nothing changes) for a scale that is not
+    // a positive finite number. Like every change of the view, no undo step.
+    bool SetView(double scale, PixelPoint pan);
 
+    // The size in pixels of the picture the figure is framed in: the view's, or the image of
+    // --render. While the view is the one FitFigure or a fitted Load gave, and nothing has
+    // changed the view or the figure since, a new size frames the figure again, redrawing the
+    // same points. Start forgets the size.
+    void SetFrameSize(int width, int height);
+    // Sets the scale and pan that show the figure's box (FigureBox of the model's figure)
+    // centred in the frame with FRAME_MARGIN on each side of the limiting dimension, with a new
+    // table; no undo step. False (nothing changes) before the frame has a size, or for a figure
+    // whose points all run away.
+    bool FitFigure();
+    // Whether the view is the framing of the figure, and follows the frame's size.
+    bool Fitted() const { return fitted_; }
     // The changes of `gesture` make one step until EndGesture, however long it pauses.
     void BeginGesture(const std::string& gesture);
     void EndGesture();
@@ -133,6 +153,9 @@ private:
     void Tell(Redraw redraw);
 
     void TellObservers() const;
+    // Writes the framing of the model's figure into the model's scale and pan; false when there
+    // is no frame size or no box.
+    bool ApplyFit();
 
     Listeners listeners_;
     std::vector<std::pair<int, std::function<void()>>> observers_;
@@ -147,4 +170,7 @@ private:
     double drawnFromX_ = 0;
     double drawnFromY_ = 0;
     FernRandom drawnFromRandom_;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    bool fitted_ = false;
 };

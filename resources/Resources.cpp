@@ -41,7 +41,7 @@ constexpr MenuItem EDIT_MENU[] = {
 constexpr MenuItem VIEW_MENU[] = {
     {ID_VIEW_TOOLBAR, "&Barre d'outils"},          {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
     {ID_VIEW_TRANSFORMATIONS, "T&ransformations"}, {ID_PARAMETERS, "Paramètres"},
-    {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},
+    {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},    {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
 };
 
 // "Entrée" is filled with the input ports each time it opens.
@@ -65,7 +65,7 @@ constexpr Accelerator ACCELERATORS[] = {
     {"Ctrl+C", ID_EDIT_COPY},   {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
     {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
     {"Ctrl+Y", ID_EDIT_REDO},   {"Ctrl+Shift+Z", ID_EDIT_REDO}, {"F6", ID_NEXT_PANE},
-    {"Shift+F6", ID_PREV_PANE}, {"F11", ID_VIEW_FULL_SCREEN},
+    {"Shift+F6", ID_PREV_PANE}, {"F11", ID_VIEW_FULL_SCREEN},   {"Ctrl+0", ID_VIEW_FIT},
 };
 
 constexpr int TOOLBAR[] = {
@@ -101,6 +101,9 @@ constexpr StringEntry STRINGS[] = {
     {AFX_IDS_IDLEMESSAGE, "Prêt"},
     {ID_VIEW_FULL_SCREEN,
      "Montre la fougère seule sur tout l'écran ; F11 ou Échap pour revenir\nPlein écran"},
+    {ID_VIEW_FIT,
+     "Agrandit ou réduit la figure pour qu'elle remplisse la fenêtre, centrée, avec une "
+     "marge\nAjuster à la fenêtre"},
     {ID_MIDI_INPUT, "Choisit l'entrée MIDI dont les contrôleurs remodèlent la fougère"},
     {ID_MIDI_VIRTUAL,
      "Ouvre le port MIDI virtuel « vandrel », auquel d'autres programmes peuvent se connecter"},

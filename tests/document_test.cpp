@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +52,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "CommandLine.h"
 #include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -390,6 +392,9 @@ TEST_F(DocumentTest, DroppedFileOpensAsWithOpen) {
     EXPECT_EQ(app->Document()->PathName(), path);
     EXPECT_EQ(FernModel::B4.m[0][0], 0.5);  // the last of equal p's is the main map
     EXPECT_EQ(FernModel::B4.m[1][0], 0.8);
+    // The file has no view: it opened framed. Later tests start from the start view.
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
     InitFern();
 }
 
@@ -529,6 +534,105 @@ TEST_F(DocumentTest, AFailedExportLeavesTheCanvasDrawingOnItsOwnPixels) {
     redraw();
     EXPECT_GT(greenPixels(), 1000);
     SetExportDialogHandler({});
+}
+
+// The green pixels of the view's canvas lie inside its margins, centred, and reach the margin on
+// the limiting side. Each point is a stroke two pixels long down and to the right, so the right
+// and bottom edges have a pixel more.
+void ExpectFramed(const QImage& canvas) {
+    int left = INT_MAX;
+    int right = INT_MIN;
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    for (const QPoint& p : ViewHarness::GreenPixels(canvas)) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    ASSERT_LE(left, right) << "no fern on the canvas";
+    const int w = canvas.width();
+    const int h = canvas.height();
+    const double marginX = 0.05 * w;
+    const double marginY = 0.05 * h;
+    const int rightMargin = w - 1 - right;
+    const int bottomMargin = h - 1 - bottom;
+    EXPECT_GE(left, marginX - 1);
+    EXPECT_GE(rightMargin, marginX - 2);
+    EXPECT_GE(top, marginY - 1);
+    EXPECT_GE(bottomMargin, marginY - 2);
+    EXPECT_LE(std::abs(left - rightMargin), 2);
+    EXPECT_LE(std::abs(top - bottomMargin), 2);
+    EXPECT_TRUE(left <= marginX + 3 || top <= marginY + 3)
+        << left << "," << top << " in " << w << "x" << h;
+}
+
+// The shipped fern carries no view: it opens framed in the view, the way Affichage › Ajuster à
+// la fenêtre (Ctrl+0) frames any figure, and both follow the window's size until the view
+// changes. The start picture is not framed.
+TEST_F(DocumentTest, AFileWithoutAViewOpensFramedAndCtrlZeroFramesAgain) {
+    CVandrelView* view = frame->View();
+    const auto redraw = [view] {
+        view->InvalidateRect(true);
+        view->DrawFrame();
+    };
+    EXPECT_EQ(FernModel::scale, 50.0);
+    EXPECT_EQ(FernModel::panOffset, PixelPoint{});
+    const QString fern = QDir(CVandrelApp::ExamplePlaces().value(0)).filePath("fougere.ifs");
+    ASSERT_TRUE(QFileInfo::exists(fern));
+
+    Open(fern);
+    ASSERT_TRUE(messages.empty());
+    EXPECT_NE(FernModel::scale, 50.0);
+    redraw();
+    ExpectFramed(view->Canvas());
+    EXPECT_FALSE(app->Document()->IsModified());
+
+    // Zoomed and moved away, then framed again by the menu's command, which is no undo step.
+    QAction* fit = frame->Action(Ids::ID_VIEW_FIT);
+    EXPECT_TRUE(fit->shortcuts().contains(QKeySequence("Ctrl+0")));
+    ViewHarness::Wheel(*view, 120);
+    ViewHarness::Wheel(*view, 120);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(view, QPoint(180, 40));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 40));
+    const std::string undoName = FernOwner::Instance().UndoName();
+    fit->trigger();
+    redraw();
+    ExpectFramed(view->Canvas());
+    EXPECT_EQ(FernOwner::Instance().UndoName(), undoName);
+
+    // A smaller window: the framed figure follows it.
+    const QSize before = view->size();
+    frame->showNormal();
+    frame->resize(520, 640);
+    QApplication::processEvents();
+    ASSERT_NE(view->size(), before);
+    redraw();
+    ExpectFramed(view->Canvas());
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
+    InitFern();
+}
+
+// The file named on the command line is opened before the window has its size: it is framed in
+// the view once the window is shown.
+TEST_F(DocumentTest, AFileWithoutAViewOnTheCommandLineOpensFramed) {
+    app->ExitInstance();
+    CCommandLineInfo info;
+    info.shellCommand = CCommandLineInfo::Shell::FileOpen;
+    info.fileName = QDir(CVandrelApp::ExamplePlaces().value(0)).filePath("fougere.ifs");
+    ASSERT_TRUE(app->InitInstance(info));
+    frame = app->MainFrame();
+    QApplication::processEvents();
+    CVandrelView* view = frame->View();
+    view->InvalidateRect(true);
+    view->DrawFrame();
+    ExpectFramed(view->Canvas());
+    EXPECT_FALSE(FernOwner::Instance().CanUndo());
+    FernModel::scale = 50.0;
+    FernModel::panOffset = {};
+    InitFern();
 }
 
 TEST_F(DocumentTest, OpeningAnyFileKeepsThePicture) {

@@ -74,9 +74,10 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
               (std::vector<QString>{"&Annuler\tCtrl+Z", "&Rétablir\tCtrl+Y", "-", "&Couper\tCtrl+X",
                                     "&Copier\tCtrl+C", "C&oller\tCtrl+V", "-",
                                     "Réinitialiser la &fougère"}));
-    EXPECT_EQ(MenuTexts(2),
-              (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations",
-                                    "Paramètres", "&Plein écran\tF11"}));
+    EXPECT_EQ(
+        MenuTexts(2),
+        (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
+                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0"}));
     EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
@@ -89,11 +90,12 @@ TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledWithTheirAccelerators) {
         ASSERT_NE(Action(id), nullptr);
         EXPECT_FALSE(Action(id)->isEnabled());
     }
-    for (int id : {Ids::ID_FILE_NEW, Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE, Ids::ID_FILE_SAVE_AS,
-                   Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
-                   Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR,
-                   Ids::ID_VIEW_STATUS_BAR, Ids::ID_VIEW_TRANSFORMATIONS, Ids::ID_APP_ABOUT,
-                   Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE, Ids::ID_EDIT_RESET_FERN}) {
+    for (int id :
+         {Ids::ID_FILE_NEW, Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE, Ids::ID_FILE_SAVE_AS,
+          Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
+          Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR, Ids::ID_VIEW_STATUS_BAR,
+          Ids::ID_VIEW_TRANSFORMATIONS, Ids::ID_APP_ABOUT, Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE,
+          Ids::ID_EDIT_RESET_FERN, Ids::ID_VIEW_FIT}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(Action(id)->isEnabled());
     }

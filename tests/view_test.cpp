@@ -6,8 +6,10 @@
 #include <QPaintEvent>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CVandrelView.h"
@@ -364,6 +366,49 @@ TEST(RenderTest, StartPictureMatchesTheViewsCanvas) {
         green += rendered.pixel(p.x, p.y) == GREEN ? 1 : 0;
     }
     EXPECT_EQ(green, POINT_COUNT);
+}
+
+}  // namespace
+
+namespace {
+
+// A wheel notch with Ctrl held zooms about the pointer: the fern point under it stays in the
+// pointer's pixel, to within a pixel, whatever the pan; without Ctrl the zoom stays about the
+// fern's origin.
+TEST_F(ViewTest, CtrlWheelZoomsAboutThePointerAndThePlainWheelAboutTheOrigin) {
+    const struct {
+        int delta;
+        QPointF at;
+        PixelPoint pan;
+    } cases[] = {
+        {120, {700.0, 150.0}, {0, 0}},    {-120, {700.0, 150.0}, {0, 0}},
+        {120, {13.5, 790.25}, {-40, 25}}, {-120, {999.0, 0.0}, {300, -200}},
+        {120, {500.0, 700.0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delta) + " at " + std::to_string(c.at.x()) + "," +
+                     std::to_string(c.at.y()));
+        scale = 50.0;
+        panOffset = c.pan;
+        // The fern point under the pointer.
+        const double fernX = (c.at.x() - FERN_ORIGIN_X - panOffset.x) / scale;
+        const double fernY = (FERN_ORIGIN_Y + panOffset.y - c.at.y()) / scale;
+        QWheelEvent event(c.at, view->mapToGlobal(c.at), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &event);
+        const double factor = c.delta > 0 ? 1.1 : 0.9;
+        EXPECT_EQ(scale, 50.0 * factor);
+        const std::int64_t x = std::int64_t{ScreenX(scale * fernX)} + panOffset.x;
+        const std::int64_t y = std::int64_t{ScreenY(scale * fernY)} + panOffset.y;
+        EXPECT_LE(std::abs(static_cast<double>(x) - std::floor(c.at.x())), 1.0);
+        EXPECT_LE(std::abs(static_cast<double>(y) - std::floor(c.at.y())), 1.0);
+
+        // The plain wheel over the same place keeps the pan.
+        const PixelPoint pan = panOffset;
+        ViewHarness::Wheel(*view, c.delta, c.at);
+        EXPECT_EQ(panOffset, pan);
+        EXPECT_EQ(scale, 50.0 * factor * factor);
+    }
 }
 
 }  // namespace

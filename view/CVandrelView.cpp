@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,7 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
              Printing::OnFilePrintPreview(view.window(), view.Canvas().size());
          }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
+        {Ids::ID_VIEW_FIT, [](CVandrelView& view, int) { view.OnViewFit(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }
@@ -323,21 +325,56 @@ QRect CVandrelView::OnPaint() {
     return drawn;
 }
 
-bool CVandrelView::OnMouseWheel(int delta) {
+namespace {
+
+// The scale one wheel step gives, or nothing, with a word in the status bar, when it would not
+// be a positive finite number: a file holds the last one and gives it back, and a scale of zero
+// could never grow again.
+std::optional<double> WheelScale(int delta) {
     const bool in = static_cast<std::int16_t>(delta) > 0;
     const double scale = FernModel::scale * (in ? ZOOM_IN : ZOOM_OUT);
-    // The zoom stops at the last scale that is a positive finite number: a file holds it and
-    // gives it back, and a scale of zero could never grow again.
-    if (!(std::isfinite(scale) && scale > 0)) {
-        ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
-                                             "Tournez la molette vers vous pour la réduire.")
-                            : QStringLiteral("La fougère ne peut pas être réduite davantage. "
-                                             "Tournez la molette vers l'avant pour "
-                                             "l'agrandir."));
+    if (std::isfinite(scale) && scale > 0) {
+        return scale;
+    }
+    ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
+                                         "Tournez la molette vers vous pour la réduire.")
+                        : QStringLiteral("La fougère ne peut pas être réduite davantage. "
+                                         "Tournez la molette vers l'avant pour "
+                                         "l'agrandir."));
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool CVandrelView::OnMouseWheel(int delta) {
+    if (const std::optional<double> scale = WheelScale(delta)) {
+        FernOwner::Instance().SetScale(*scale);
+    }
+    return true;
+}
+
+bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
+    const std::optional<double> scale = WheelScale(delta);
+    if (!scale) {
         return true;
     }
-    FernOwner::Instance().SetScale(scale);
+    // The fern point under the pointer, and the pan that puts its pixel at the new scale in the
+    // pointer's pixel.
+    const double fernX = (at.x() - FERN_ORIGIN_X - FernModel::panOffset.x) / FernModel::scale;
+    const double fernY = (FERN_ORIGIN_Y + FernModel::panOffset.y - at.y()) / FernModel::scale;
+    const auto pixel = [](double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v), -4e18, 4e18));
+    };
+    const PixelPoint pan{ClampToInt32(pixel(at.x()) - ScreenX(*scale * fernX)),
+                         ClampToInt32(pixel(at.y()) - ScreenY(*scale * fernY))};
+    FernOwner::Instance().SetView(*scale, pan);
     return true;
+}
+
+void CVandrelView::OnViewFit() {
+    FernOwner& owner = FernOwner::Instance();
+    owner.SetFrameSize(width(), height());
+    owner.FitFigure();
 }
 
 void CVandrelView::OnLButtonDown(QPoint position) {
@@ -440,6 +477,8 @@ void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
     paintPending_ = true;
     erasePending_ = true;
     update();
+    // A figure framed in the view stays framed as the view changes size.
+    FernOwner::Instance().SetFrameSize(width(), height());
 }
 
 void CVandrelView::wheelEvent(QWheelEvent* event) {
@@ -452,7 +491,11 @@ void CVandrelView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    OnMouseWheel(angle.y());
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        OnMouseWheelAt(angle.y(), event->position());
+    } else {
+        OnMouseWheel(angle.y());
+    }
     event->accept();
 }
 

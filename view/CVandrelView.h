@@ -16,8 +16,9 @@
 class QWindow;
 
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
-// wheel and pans with a left-button drag, both through the fern's owner. Start-up sets up the
-// process-wide state it shows (StartApplication).
+// wheel (about the fern's origin; with Ctrl, about the pointer) and pans with a left-button drag,
+// all through the fern's owner, which also learns the view's size to frame figures in it. Start-up
+// sets up the process-wide state it shows (StartApplication).
 //
 // While the handles are shown, each map is outlined over the picture as the image of the
 // figure's bounding box, with a handle at each corner. A left-button press on an outline selects
@@ -58,6 +59,11 @@ public:
     // of the canvas it covers.
     QRect OnPaint();
     bool OnMouseWheel(int delta);
+    // The same zoom step about the point `at` of the view (Ctrl with the wheel): the fern point
+    // under it stays there, to within a pixel.
+    bool OnMouseWheelAt(int delta, QPointF at);
+    // Affichage, Ajuster à la fenêtre: the figure framed in the view.
+    void OnViewFit();
     void OnLButtonDown(QPoint position);
     void OnMouseMove(QPoint position);
     void OnLButtonUp(QPoint position);

@@ -53,14 +53,28 @@ odd="$work/caf"$'\xe9'".png"
 [ "$(identify -format '%wx%h' "$odd")" = "16x16" ] || fail "the non-UTF-8 name was not used"
 # The same version line as the About box.
 [ "$("$vandrel" --version)" = "vandrel version 1, 0, 0, 1" ] || fail "--version: $("$vandrel" --version)"
-# With a fern file: the fern written by other programs, rows in their own order, draws the start
-# picture pixel for pixel; another figure draws something else; a faulty file is refused.
+# With a fern file: the fern written by other programs, rows in their own order, with the start
+# view draws the start picture pixel for pixel; without a view it is framed in the picture with a
+# margin of 5% on each side of the limiting dimension, centred; another figure draws something
+# else; a faulty file is refused.
 examples=$(dirname "$0")/../../examples
 "$vandrel" --render "$work/start.png" --size 640x480 || fail "render failed"
-"$vandrel" --render "$work/file.png" --size 640x480 "$examples/fougere.ifs" ||
-    fail "render of fougere.ifs failed"
+sed '/^}/i ; vandrel-view 50 0 0' "$examples/fougere.ifs" >"$work/start-view.ifs"
+"$vandrel" --render "$work/file.png" --size 640x480 "$work/start-view.ifs" ||
+    fail "render of the fern with the start view failed"
 [ "$(compare -metric AE "$work/start.png" "$work/file.png" null: 2>&1)" = 0 ] ||
-    fail "fougere.ifs does not draw the start picture"
+    fail "the fern with the start view does not draw the start picture"
+"$vandrel" --render "$work/framed.png" --size 640x480 "$examples/fougere.ifs" ||
+    fail "render of fougere.ifs failed"
+# The box of what is not white: WIDTHxHEIGHT+LEFT+TOP.
+IFS='x+' read -r w h x y <<<"$(convert "$work/framed.png" -format '%@' info:)"
+left=$x right=$((640 - x - w)) top=$y bottom=$((480 - y - h))
+[ "$left" -ge 30 ] && [ "$right" -ge 30 ] && [ "$top" -ge 22 ] && [ "$bottom" -ge 22 ] ||
+    fail "fougere.ifs is not inside the margins: $w x $h at $x,$y"
+[ $((left - right)) -le 2 ] && [ $((right - left)) -le 2 ] &&
+    [ $((top - bottom)) -le 2 ] && [ $((bottom - top)) -le 2 ] ||
+    fail "fougere.ifs is not centred: $w x $h at $x,$y"
+[ "$left" -le 35 ] || [ "$top" -le 27 ] || fail "fougere.ifs does not fill the picture: $w x $h at $x,$y"
 "$vandrel" --render "$work/triangle.png" --size 640x480 "$examples/sierpinski.ifs" ||
     fail "render of sierpinski.ifs failed"
 [ "$(compare -metric AE "$work/start.png" "$work/triangle.png" null: 2>&1)" != 0 ] ||
