@@ -3,13 +3,16 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "CSurface.h"
 #include "CVandrelApp.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
@@ -19,6 +22,7 @@
 #include "FernOwner.h"
 #include "FileAccess.h"
 #include "FileNames.h"
+#include "MapGeometry.h"
 #include "MidiInput.h"
 #include "Resources.h"
 #include "TerminationSignals.h"
@@ -35,9 +39,49 @@ void PrintError(const QString& text) {
     Print(stderr, QStringLiteral("vandrel : %1\n").arg(text));
 }
 
-// vandrel --render OUT.png [--size WxH] [FILE]: the start picture, or the fern of FILE as the
-// window would show it, into a PNG, with no window. The file is replaced only once the whole
-// picture is written.
+// The figure whole, centred in a picture of the given size with a margin of a twentieth of the
+// shorter side, whatever the view's zoom and pan: a file's thumbnail, which is far smaller than
+// the window. The points continue the chaos game on copies of the model, with the same strokes
+// as the view's; the model does not change.
+QImage RenderFitted(QSize size) {
+    // The first steps of the table, still on their way to the figure, are left out of its box.
+    constexpr int SKIP = 20;
+    const FernBox box =
+        AttractorBox(FernModel::PointTable, std::min(FernModel::pointCount, POINT_COUNT),
+                     FernModel::scale, SKIP);
+    const int margin = std::min(size.width(), size.height()) / 20;
+    // A stroke reaches two pixels right of and below its point.
+    const double width = std::max(size.width() - 2 * margin - 2, 1);
+    const double height = std::max(size.height() - 2 * margin - 2, 1);
+    // A figure of one point has a box of about a millionth: its scale is held where the
+    // pixels of its points and the origin stay within the screen's integers.
+    const double farthest = std::max(
+        {1.0, std::abs(box.left), std::abs(box.right), std::abs(box.bottom), std::abs(box.top)});
+    const double scale =
+        std::min({width / (box.right - box.left), height / (box.top - box.bottom), 1e8 / farthest});
+    const double originX = margin + (width - scale * (box.right - box.left)) / 2 - scale * box.left;
+    const double originY = margin + (height - scale * (box.top - box.bottom)) / 2 + scale * box.top;
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    image.fill(Qt::white);
+    const std::vector<PixelPoint> table =
+        GenerateDetached(scale, POINT_COUNT, static_cast<std::int32_t>(std::lround(originX)),
+                         static_cast<std::int32_t>(std::lround(originY)));
+    CSurface surface(&image);
+    surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
+    const CSurface::Run run(surface);
+    for (const PixelPoint& entry : table) {
+        surface.MoveTo(entry.x, entry.y);
+        surface.LineTo(entry.x + 2, entry.y + 2);
+    }
+    return image;
+}
+
+// vandrel --render OUT.png [--size WxH] [--fit] [FILE]: the start picture, or the fern of FILE
+// as the window would show it (with --fit, the whole figure fitted to the picture), into a PNG,
+// with no window. The file is replaced only once the whole picture is written.
 int Render(const CCommandLineInfo& info) {
     FernOwner::Instance().Start();
     if (!info.fileName.isEmpty()) {
@@ -52,7 +96,8 @@ int Render(const CCommandLineInfo& info) {
             CVandrelDoc::ShowFigure(read.figure, info.fileName);
         }
     }
-    const QImage picture = RenderStartPicture(info.outputSize);
+    const QImage picture =
+        info.fitFigure ? RenderFitted(info.outputSize) : RenderStartPicture(info.outputSize);
     if (picture.isNull()) {
         PrintError(QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez "
                                   "une taille plus petite avec --size")
