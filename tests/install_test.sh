@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed program carries no path of the machine that built it (neither the source nor
-# the build tree), and its examples are installed where it looks for them.
+# the build tree), its examples are installed where it looks for them, and the desktop finds
+# its thumbnailer, which runs the installed program.
 #
 #   tests/install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -29,4 +30,12 @@ for path in "$source_dir" "$build"; do
 done
 [ -f "$prefix/share/vandrel/examples/fougere.ifs" ] ||
     fail "the examples are not in share/vandrel/examples beside bin/"
+
+thumbnailer="$prefix/share/thumbnailers/vandrel.thumbnailer"
+[ -f "$thumbnailer" ] || fail "no thumbnailer in share/thumbnailers"
+for key in TryExec Exec; do
+    named=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$thumbnailer")
+    [ -n "$named" ] && [ -f "$prefix/bin/$named" ] && [ -x "$prefix/bin/$named" ] ||
+        fail "the thumbnailer's $key runs '$named', not installed in bin/"
+done
 echo PASS
