@@ -56,6 +56,11 @@ QString StoreNothing(CCommandLineInfo&, const QStringList&) {
     return {};
 }
 
+QString StoreFit(CCommandLineInfo& info, const QStringList&) {
+    info.fitFigure = true;
+    return {};
+}
+
 // The print switches keep the framework's spelling: '/' or '-', in either case.
 const Option OPTIONS[] = {
     {"/p|-p", "FICHIER", Shell::FilePrint, false, 0,
@@ -68,6 +73,9 @@ const Option OPTIONS[] = {
      StoreOutput},
     {"--size", "LxH", Shell::Render, true, 0,
      "la taille de l'image de --render (1024x768 par défaut)", StoreSize},
+    {"--fit", "", Shell::Render, true, 0,
+     "--render dessine la figure entière, centrée dans l'image, au lieu de la vue de la fenêtre",
+     StoreFit},
     {"--midi-inputs", "", Shell::MidiInputs, false, 0,
      "affiche les entrées MIDI que vandrel voit, une par ligne", StoreNothing},
     {"--version", "", Shell::Version, false, 0, "affiche le nom et la version du programme",
@@ -212,9 +220,11 @@ QString CommandLineUsage() {
         }
         for (const Option& qualifier : OPTIONS) {
             if (qualifier.qualifier && qualifier.command == option.command) {
-                form +=
-                    QStringLiteral(" [%1 %2]")
-                        .arg(Names(qualifier).constFirst(), QString::fromUtf8(qualifier.values));
+                QString spelledQualifier = Names(qualifier).constFirst();
+                if (*qualifier.values != '\0') {
+                    spelledQualifier += QLatin1Char(' ') + QString::fromUtf8(qualifier.values);
+                }
+                form += QStringLiteral(" [%1]").arg(spelledQualifier);
             }
         }
         if (option.files > 0) {

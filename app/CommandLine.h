@@ -28,6 +28,7 @@ struct CCommandLineInfo {
     QString printerName;
     QString outputFile;
     QSize outputSize = DEFAULT_RENDER_SIZE;
+    bool fitFigure = false;  // --render draws the whole figure fitted to the picture
     QString error;           // why the command line is invalid, in French
     bool showUsage = false;  // the error is one of form: the usage goes with it
 

@@ -35,9 +35,9 @@ void PrintError(const QString& text) {
     Print(stderr, QStringLiteral("vandrel : %1\n").arg(text));
 }
 
-// vandrel --render OUT.png [--size WxH] [FILE]: the start picture, or the fern of FILE as the
-// window would show it, into a PNG, with no window. The file is replaced only once the whole
-// picture is written.
+// vandrel --render OUT.png [--size WxH] [--fit] [FILE]: the start picture, or the fern of FILE
+// as the window would show it (with --fit, the whole figure fitted to the picture), into a PNG,
+// with no window. The file is replaced only once the whole picture is written.
 int Render(const CCommandLineInfo& info) {
     FernOwner::Instance().Start();
     // A file without a view is framed in the picture, as the window frames it in the view.
@@ -53,6 +53,10 @@ int Render(const CCommandLineInfo& info) {
         if (read.kind == IfsReadResult::Kind::Figure) {
             CVandrelDoc::ShowFigure(read.figure, info.fileName);
         }
+    }
+    // A thumbnail shows the whole figure, whatever view its file records.
+    if (info.fitFigure) {
+        FernOwner::Instance().FitFigure();
     }
     const QImage picture = RenderStartPicture(info.outputSize);
     if (picture.isNull()) {

@@ -1341,6 +1341,21 @@ TEST(CommandLineTest, ReadsEveryForm) {
     }
 }
 
+// The thumbnailer's form: the figure fitted to a square picture, the file after "--"; a plain
+// render keeps the window's view.
+TEST(CommandLineTest, FitsTheFigureOnlyWhenAsked) {
+    const CCommandLineInfo thumbnail = CCommandLineInfo::Parse(
+        {"--render", "/tmp/t.png", "--size", "128x128", "--fit", "--", "-odd.ifs"});
+    EXPECT_EQ(thumbnail.shellCommand, CCommandLineInfo::Shell::Render);
+    EXPECT_TRUE(thumbnail.fitFigure);
+    EXPECT_EQ(thumbnail.outputFile, "/tmp/t.png");
+    EXPECT_EQ(thumbnail.outputSize, QSize(128, 128));
+    EXPECT_EQ(thumbnail.fileName, "-odd.ifs");
+    EXPECT_FALSE(CCommandLineInfo::Parse({"--render", "o.png", "f.ifs"}).fitFigure);
+    EXPECT_TRUE(CommandLineUsage().contains(
+        "vandrel --render SORTIE.png [--size LxH] [--fit] [FICHIER]\n"));
+}
+
 TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
     struct Case {
         QStringList arguments;
@@ -1353,6 +1368,7 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
         {{"--render"}, "l'option --render demande SORTIE.png", true},
         {{"--size", "5x5"}, "--size ne s'emploie qu'avec --render", true},
         {{"--size", "5x5", "--version"}, "--size ne s'emploie qu'avec --render", true},
+        {{"--fit", "fern.ifs"}, "--fit ne s'emploie qu'avec --render", true},
         {{"--bogus"}, "option inconnue : --bogus", true},
         {{"-x", "fern.vdr"}, "option inconnue : -x", true},
         {{"a", "b", "c"}, "argument en trop : b", true},

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The installed program carries no path of the machine that built it (neither the source nor
-# the build tree), and its examples are installed where it looks for them.
+# the build tree), its examples are installed where it looks for them, and the desktop finds
+# its thumbnailer and its AppStream metadata, which name the installed program and desktop
+# entry.
 #
 #   tests/install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -29,4 +31,21 @@ for path in "$source_dir" "$build"; do
 done
 [ -f "$prefix/share/vandrel/examples/fougere.ifs" ] ||
     fail "the examples are not in share/vandrel/examples beside bin/"
+
+thumbnailer="$prefix/share/thumbnailers/vandrel.thumbnailer"
+[ -f "$thumbnailer" ] || fail "no thumbnailer in share/thumbnailers"
+for key in TryExec Exec; do
+    named=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$thumbnailer")
+    [ -n "$named" ] && [ -f "$prefix/bin/$named" ] && [ -x "$prefix/bin/$named" ] ||
+        fail "the thumbnailer's $key runs '$named', not installed in bin/"
+done
+metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+[ "$(wc -l <<<"$metainfo")" -eq 1 ] && [ -f "$metainfo" ] ||
+    fail "not one AppStream file in share/metainfo: $metainfo"
+id=$(sed -n 's/.*<id>\(.*\)<\/id>.*/\1/p' "$metainfo")
+[ "$(basename "$metainfo")" = "$id.metainfo.xml" ] ||
+    fail "$(basename "$metainfo") holds the id '$id'"
+launchable=$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")
+[ "$launchable" = "$id.desktop" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+    fail "the metadata launches '$launchable', which is not the installed desktop entry $id.desktop"
 echo PASS
