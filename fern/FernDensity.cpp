@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -85,9 +85,74 @@ Prepared Prepare(const DensityJob& job) {
 // Below this size a scaled coordinate truncates inside the 32-bit range; NaN is never below it.
 constexpr double NO_SATURATION = 2147483648.0 - 1024.0;
 
+// A thread counts into cells of half the size of the buffer's, which keeps more of the picture
+// in the caches: 32-bit hits and sums. A cell is moved into the buffer when its hits reach
+// SPILL_AT, before any of its sums can pass 2^32 (SPILL_AT * COLOUR_ONE < 2^32), and all of them
+// at the end of the run. Integer additions in any order give the same buffer.
+struct ScratchCell {
+    std::uint32_t hits;
+    std::uint32_t r;
+    std::uint32_t g;
+    std::uint32_t b;
+};
+constexpr std::uint32_t SPILL_AT = 65535;
+static_assert(static_cast<double>(SPILL_AT) * COLOUR_ONE < 4294967296.0);
+
+// The buffer a thread's cells go into, and the lock that the threads sharing it take.
+class Sink {
+public:
+    Sink(DensityBuffer& buffer, std::mutex* lock) : buffer_(buffer), lock_(lock) {}
+
+    [[gnu::noinline]] void Spill(ScratchCell& cell, std::size_t index) {
+        Lock held(lock_);
+        Add(cell, index);
+    }
+
+    // Moves every cell into the buffer, with `chains` whole chains.
+    void Flush(std::vector<ScratchCell>& cells, std::int64_t chains) {
+        Lock held(lock_);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].hits != 0) {
+                Add(cells[i], i);
+            }
+        }
+        buffer_.chains += chains;
+    }
+
+private:
+    // Holds the lock, when there is one, for its lifetime.
+    struct Lock {
+        explicit Lock(std::mutex* m) : m_(m) {
+            if (m_ != nullptr) {
+                m_->lock();
+            }
+        }
+        ~Lock() {
+            if (m_ != nullptr) {
+                m_->unlock();
+            }
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        std::mutex* m_;
+    };
+
+    void Add(ScratchCell& cell, std::size_t index) {
+        DensityCell& to = buffer_.cells[index];
+        to.hits += cell.hits;
+        to.r += cell.r;
+        to.g += cell.g;
+        to.b += cell.b;
+        cell = {};
+    }
+
+    DensityBuffer& buffer_;
+    std::mutex* lock_;
+};
+
 // Counts the point (x, y) of colour (r, g, b) in its cell, if the picture has it.
-inline void Plot(const Frame& frame, DensityCell* cells, double x, double y, float r, float g,
-                 float b) {
+inline void Plot(const Frame& frame, ScratchCell* cells, Sink& sink, double x, double y, float r,
+                 float g, float b) {
     const double sx = frame.cellScale * x;
     const double sy = frame.cellScale * y;
     std::int64_t cx;
@@ -106,21 +171,24 @@ inline void Plot(const Frame& frame, DensityCell* cells, double x, double y, flo
         static_cast<std::uint64_t>(cy) >= frame.height) {
         return;
     }
-    DensityCell& cell =
-        cells[static_cast<std::uint64_t>(cy) * frame.width + static_cast<std::uint64_t>(cx)];
-    ++cell.hits;
+    const std::size_t index =
+        static_cast<std::uint64_t>(cy) * frame.width + static_cast<std::uint64_t>(cx);
+    ScratchCell& cell = cells[index];
     // The carried colour stays within 0 .. COLOUR_ONE: its truncation to 32 bits is defined.
     cell.r += static_cast<std::uint32_t>(static_cast<std::int32_t>(r));
     cell.g += static_cast<std::uint32_t>(static_cast<std::int32_t>(g));
     cell.b += static_cast<std::uint32_t>(static_cast<std::int32_t>(b));
+    if (++cell.hits == SPILL_AT) [[unlikely]] {
+        sink.Spill(cell, index);
+    }
 }
 
 // `lanes` chains from `firstChain` on, step by step side by side: each chain's point depends on
 // its last through a multiplication and two additions, and the chains' independent steps fill
 // each other's waits. The map of a draw is the number of edges below it, found without a branch.
 template <int lanes, int edgeCount>
-void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points,
-               DensityCell* cells) {
+void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points, ScratchCell* cells,
+               Sink& sink) {
     // Copies of their own, which no store into the cells can touch: they stay in registers.
     std::int64_t edge[edgeCount];
     std::copy(p.edges, p.edges + edgeCount, edge);
@@ -162,27 +230,54 @@ void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points,
     for (std::int64_t i = 0; i < points; ++i) {
         for (int l = 0; l < lanes; ++l) {
             step(l);
-            Plot(frame, cells, x[l], y[l], r[l], g[l], b[l]);
+            Plot(frame, cells, sink, x[l], y[l], r[l], g[l], b[l]);
         }
     }
 }
 
 template <int lanes>
 void RunChainsOf(const Prepared& p, std::int64_t firstChain, std::int64_t points,
-                 DensityCell* cells) {
+                 ScratchCell* cells, Sink& sink) {
     // The fern's four maps have a run of their own; larger figures round their edges up.
     if (p.mapCount <= 4) {
-        RunChains<lanes, 3>(p, firstChain, points, cells);
+        RunChains<lanes, 3>(p, firstChain, points, cells, sink);
     } else if (p.mapCount <= 8) {
-        RunChains<lanes, 7>(p, firstChain, points, cells);
+        RunChains<lanes, 7>(p, firstChain, points, cells, sink);
     } else if (p.mapCount <= 16) {
-        RunChains<lanes, 15>(p, firstChain, points, cells);
+        RunChains<lanes, 15>(p, firstChain, points, cells, sink);
     } else {
-        RunChains<lanes, MAX_MAPS - 1>(p, firstChain, points, cells);
+        RunChains<lanes, MAX_MAPS - 1>(p, firstChain, points, cells, sink);
     }
 }
 
 constexpr int LANES = 4;
+
+// Runs chains firstChain .. firstChain + chainCount - 1 into `cells`, four at a time while there
+// are four; stops between groups when `cancel` is set. Returns the chains run.
+std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int64_t firstChain,
+                       std::int64_t chainCount, std::vector<ScratchCell>& cells, Sink& sink,
+                       const std::atomic<bool>* cancel) {
+    std::int64_t done = 0;
+    while (done < chainCount) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            break;
+        }
+        const std::int64_t chain = firstChain + done;
+        if (chainCount - done >= LANES) {
+            RunChainsOf<LANES>(p, chain, pointsPerChain, cells.data(), sink);
+            done += LANES;
+        } else {
+            RunChainsOf<1>(p, chain, pointsPerChain, cells.data(), sink);
+            done += 1;
+        }
+    }
+    return done;
+}
+
+std::vector<ScratchCell> ScratchFor(const DensityJob& job) {
+    return std::vector<ScratchCell>(static_cast<std::size_t>(job.CellWidth()) *
+                                    static_cast<std::size_t>(job.CellHeight()));
+}
 
 bool SameSize(const DensityBuffer& buffer, const DensityJob& job) {
     return buffer.width == job.CellWidth() && buffer.height == job.CellHeight() &&
@@ -259,21 +354,11 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
         buffer = DensityBuffer::For(job);
     }
     const Prepared p = Prepare(job);
-    std::int64_t done = 0;
-    while (done < chainCount) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-            break;
-        }
-        const std::int64_t chain = firstChain + done;
-        if (chainCount - done >= LANES) {
-            RunChainsOf<LANES>(p, chain, job.pointsPerChain, buffer.cells.data());
-            done += LANES;
-        } else {
-            RunChainsOf<1>(p, chain, job.pointsPerChain, buffer.cells.data());
-            done += 1;
-        }
-    }
-    buffer.chains += done;
+    std::vector<ScratchCell> cells = ScratchFor(job);
+    Sink sink(buffer, nullptr);
+    const std::int64_t done =
+        RunGroups(p, job.pointsPerChain, firstChain, chainCount, cells, sink, cancel);
+    sink.Flush(cells, done);
     return done;
 }
 
@@ -287,43 +372,46 @@ DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::i
     const int count = static_cast<int>(
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
 
+    DensityBuffer result = DensityBuffer::For(job);
+    std::mutex lock;
+    const Prepared p = Prepare(job);
     std::atomic<std::int64_t> nextGroup{0};
-    std::vector<DensityBuffer> buffers(static_cast<std::size_t>(count));
-    const auto work = [&](DensityBuffer& own) {
-        own = DensityBuffer::For(job);
+    const auto work = [&] {
+        std::vector<ScratchCell> cells = ScratchFor(job);
+        Sink sink(result, &lock);
+        std::int64_t done = 0;
         for (;;) {
             if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
-                return;
+                break;
             }
             const std::int64_t group = nextGroup.fetch_add(1, std::memory_order_relaxed);
             if (group >= groups) {
-                return;
+                break;
             }
             const std::int64_t first = group * LANES;
             const std::int64_t n = std::min<std::int64_t>(LANES, chainCount - first);
-            const std::int64_t ran = Accumulate(job, firstChain + first, n, own, control.cancel);
+            const std::int64_t ran = RunGroups(p, job.pointsPerChain, firstChain + first, n, cells,
+                                               sink, control.cancel);
+            done += ran;
             if (control.chainsDone != nullptr) {
                 control.chainsDone->fetch_add(ran, std::memory_order_relaxed);
             }
         }
+        sink.Flush(cells, done);
     };
 
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(count - 1));
     for (int t = 1; t < count; ++t) {
         try {
-            workers.emplace_back(work, std::ref(buffers[static_cast<std::size_t>(t)]));
+            workers.emplace_back(work);
         } catch (const std::exception&) {
             break;  // fewer threads: the ones running take the remaining chains
         }
     }
-    work(buffers[0]);
+    work();
     for (std::thread& worker : workers) {
         worker.join();
-    }
-    DensityBuffer result = std::move(buffers[0]);
-    for (std::size_t t = 1; t <= workers.size(); ++t) {
-        Merge(result, buffers[t]);
     }
     return result;
 }

@@ -167,10 +167,10 @@ struct DensityControl {
 
 // The chains firstChain .. firstChain + chainCount - 1 on `threads` threads (clamped to 1 ..
 // MAX_DENSITY_THREADS, and to the groups of four chains there are), the calling thread among
-// them. Each thread takes the next group of chains from a shared counter into a buffer of its
-// own; the buffers are merged at the end. Not cancelled, the result is the same whatever the
-// thread count; cancelled, it holds the whole chains that were run. An unrunnable job gives an
-// empty buffer.
+// them. Each thread takes the next group of chains from a shared counter and counts into 32-bit
+// cells of its own, added into the result under a lock when a cell fills and at the end. Not
+// cancelled, the result is the same whatever the thread count; cancelled, it holds the whole
+// chains that were run. An unrunnable job gives an empty buffer.
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
                           int threads, DensityControl control = {});
 

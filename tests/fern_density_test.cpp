@@ -140,6 +140,18 @@ std::vector<ChainCase> ChainCases() {
     away.originY = std::numeric_limits<std::int32_t>::max();
     away.pointsPerChain = 1000;
     cases.push_back({"runaway map", away, 0, 5, false});
+
+    // Every point on one cell: its count passes what a thread's 32-bit cell holds many times.
+    DensityJob still;
+    still.maps = {{0, 0, 0, 0, 0, 0}};
+    still.bounds = {1.0};
+    still.colours = {{1.0f, 0.5f, 0.0f}};
+    still.width = 3;
+    still.height = 3;
+    still.originX = 1;
+    still.originY = 1;
+    still.pointsPerChain = 70000;
+    cases.push_back({"one cell", still, 0, 5, true});
     return cases;
 }
 
@@ -155,6 +167,7 @@ TEST(DensityAccumulateTest, CountsEachChainAsThePlainLoopDoes) {
             plain.AddChain(c.job, static_cast<std::uint64_t>(chain));
         }
         EXPECT_EQ(FirstDifference(buffer, plain), "");
+        EXPECT_TRUE(RunParallel(c.job, c.firstChain, c.chainCount, 3) == buffer);
         const std::uint64_t total = TotalHits(buffer);
         EXPECT_GT(total, 0u);
         const auto counted = static_cast<std::uint64_t>(c.chainCount * c.job.pointsPerChain);
