@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -86,9 +85,9 @@ Prepared Prepare(const DensityJob& job) {
 constexpr double NO_SATURATION = 2147483648.0 - 1024.0;
 
 // A thread counts into cells of half the size of the buffer's, which keeps more of the picture
-// in the caches: 32-bit hits and sums. A cell is moved into the buffer when its hits reach
-// SPILL_AT, before any of its sums can pass 2^32 (SPILL_AT * COLOUR_ONE < 2^32), and all of them
-// at the end of the run. Integer additions in any order give the same buffer.
+// in the caches: 32-bit hits and sums. A cell is set aside when its hits reach SPILL_AT, before
+// any of its sums can pass 2^32 (SPILL_AT * COLOUR_ONE < 2^32), and starts again from zero; all
+// are added into the buffer at the end. Integer additions in any order give the same buffer.
 struct ScratchCell {
     std::uint32_t hits;
     std::uint32_t r;
@@ -98,57 +97,57 @@ struct ScratchCell {
 constexpr std::uint32_t SPILL_AT = 65535;
 static_assert(static_cast<double>(SPILL_AT) * COLOUR_ONE < 4294967296.0);
 
-// The buffer a thread's cells go into, and the lock that the threads sharing it take.
+// The cells a thread moved out of its 32-bit cells as they filled: each cell's index and counts.
 class Sink {
 public:
-    Sink(DensityBuffer& buffer, std::mutex* lock) : buffer_(buffer), lock_(lock) {}
-
-    [[gnu::noinline]] void Spill(ScratchCell& cell, std::size_t index) {
-        Lock held(lock_);
-        Add(cell, index);
-    }
-
-    // Moves every cell into the buffer, with `chains` whole chains.
-    void Flush(std::vector<ScratchCell>& cells, std::int64_t chains) {
-        Lock held(lock_);
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (cells[i].hits != 0) {
-                Add(cells[i], i);
-            }
-        }
-        buffer_.chains += chains;
-    }
-
-private:
-    // Holds the lock, when there is one, for its lifetime.
-    struct Lock {
-        explicit Lock(std::mutex* m) : m_(m) {
-            if (m_ != nullptr) {
-                m_->lock();
-            }
-        }
-        ~Lock() {
-            if (m_ != nullptr) {
-                m_->unlock();
-            }
-        }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-        std::mutex* m_;
+    struct Spilled {
+        std::size_t index;
+        DensityCell counts;
     };
 
-    void Add(ScratchCell& cell, std::size_t index) {
-        DensityCell& to = buffer_.cells[index];
-        to.hits += cell.hits;
-        to.r += cell.r;
-        to.g += cell.g;
-        to.b += cell.b;
+    [[gnu::noinline]] void Spill(ScratchCell& cell, std::size_t index) {
+        spilled_.push_back({index, {cell.hits, cell.r, cell.g, cell.b}});
         cell = {};
     }
 
-    DensityBuffer& buffer_;
-    std::mutex* lock_;
+    const std::vector<Spilled>& SpilledCells() const { return spilled_; }
+
+private:
+    std::vector<Spilled> spilled_;
 };
+
+// What one thread counted: its 32-bit cells, the cells that filled, its whole chains.
+struct Part {
+    std::vector<ScratchCell> cells;
+    Sink sink;
+    std::int64_t chains = 0;
+};
+
+// Adds the part's counts in rows rowBegin .. rowEnd - 1 into the buffer.
+void AddRows(DensityBuffer& buffer, const Part& part, std::size_t rowBegin, std::size_t rowEnd) {
+    const auto width = static_cast<std::size_t>(buffer.width);
+    const std::size_t begin = rowBegin * width;
+    const std::size_t end = std::min(rowEnd * width, part.cells.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        const ScratchCell& cell = part.cells[i];
+        if (cell.hits != 0) {
+            DensityCell& to = buffer.cells[i];
+            to.hits += cell.hits;
+            to.r += cell.r;
+            to.g += cell.g;
+            to.b += cell.b;
+        }
+    }
+    for (const Sink::Spilled& spilled : part.sink.SpilledCells()) {
+        if (spilled.index >= begin && spilled.index < end) {
+            DensityCell& to = buffer.cells[spilled.index];
+            to.hits += spilled.counts.hits;
+            to.r += spilled.counts.r;
+            to.g += spilled.counts.g;
+            to.b += spilled.counts.b;
+        }
+    }
+}
 
 // Counts the point (x, y) of colour (r, g, b) in its cell, if the picture has it.
 inline void Plot(const Frame& frame, ScratchCell* cells, Sink& sink, double x, double y, float r,
@@ -285,6 +284,29 @@ bool SameSize(const DensityBuffer& buffer, const DensityJob& job) {
                static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(buffer.height);
 }
 
+// Calls work(0) .. work(count - 1), each on a thread of its own, work(0) on the calling thread,
+// and returns when all have returned. A thread that cannot be started leaves its call to the
+// calling thread.
+template <typename Work>
+void OnThreads(int count, const Work& work) {
+    std::vector<std::thread> threads;
+    std::vector<int> left;
+    for (int t = 1; t < count; ++t) {
+        try {
+            threads.emplace_back(work, t);
+        } catch (const std::exception&) {
+            left.push_back(t);
+        }
+    }
+    work(0);
+    for (const int t : left) {
+        work(t);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
 }  // namespace
 
 DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int width, int height) {
@@ -354,11 +376,12 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
         buffer = DensityBuffer::For(job);
     }
     const Prepared p = Prepare(job);
-    std::vector<ScratchCell> cells = ScratchFor(job);
-    Sink sink(buffer, nullptr);
+    Part part;
+    part.cells = ScratchFor(job);
     const std::int64_t done =
-        RunGroups(p, job.pointsPerChain, firstChain, chainCount, cells, sink, cancel);
-    sink.Flush(cells, done);
+        RunGroups(p, job.pointsPerChain, firstChain, chainCount, part.cells, part.sink, cancel);
+    AddRows(buffer, part, 0, static_cast<std::size_t>(buffer.height));
+    buffer.chains += done;
     return done;
 }
 
@@ -372,46 +395,50 @@ DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::i
     const int count = static_cast<int>(
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
 
-    DensityBuffer result = DensityBuffer::For(job);
-    std::mutex lock;
+    // First every thread runs chains into a part of its own; the calling thread sets up the
+    // result meanwhile, and then runs chains too.
     const Prepared p = Prepare(job);
+    std::vector<Part> parts(static_cast<std::size_t>(count));
     std::atomic<std::int64_t> nextGroup{0};
-    const auto work = [&] {
-        std::vector<ScratchCell> cells = ScratchFor(job);
-        Sink sink(result, &lock);
-        std::int64_t done = 0;
+    const auto run = [&](Part& part) {
+        part.cells = ScratchFor(job);
         for (;;) {
             if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
-                break;
+                return;
             }
             const std::int64_t group = nextGroup.fetch_add(1, std::memory_order_relaxed);
             if (group >= groups) {
-                break;
+                return;
             }
             const std::int64_t first = group * LANES;
             const std::int64_t n = std::min<std::int64_t>(LANES, chainCount - first);
-            const std::int64_t ran = RunGroups(p, job.pointsPerChain, firstChain + first, n, cells,
-                                               sink, control.cancel);
-            done += ran;
+            const std::int64_t ran = RunGroups(p, job.pointsPerChain, firstChain + first, n,
+                                               part.cells, part.sink, control.cancel);
+            part.chains += ran;
             if (control.chainsDone != nullptr) {
                 control.chainsDone->fetch_add(ran, std::memory_order_relaxed);
             }
         }
-        sink.Flush(cells, done);
     };
-
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(count - 1));
-    for (int t = 1; t < count; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::exception&) {
-            break;  // fewer threads: the ones running take the remaining chains
+    DensityBuffer result;
+    OnThreads(count, [&](int t) {
+        if (t == 0) {
+            result = DensityBuffer::For(job);
         }
-    }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
+        run(parts[static_cast<std::size_t>(t)]);
+    });
+
+    // Then each thread adds every part's counts into a band of rows of its own.
+    const auto height = static_cast<std::size_t>(result.height);
+    const auto bands = static_cast<std::size_t>(count);
+    OnThreads(count, [&](int t) {
+        const std::size_t band = static_cast<std::size_t>(t);
+        for (const Part& part : parts) {
+            AddRows(result, part, height * band / bands, height * (band + 1) / bands);
+        }
+    });
+    for (const Part& part : parts) {
+        result.chains += part.chains;
     }
     return result;
 }

@@ -168,9 +168,9 @@ struct DensityControl {
 // The chains firstChain .. firstChain + chainCount - 1 on `threads` threads (clamped to 1 ..
 // MAX_DENSITY_THREADS, and to the groups of four chains there are), the calling thread among
 // them. Each thread takes the next group of chains from a shared counter and counts into 32-bit
-// cells of its own, added into the result under a lock when a cell fills and at the end. Not
-// cancelled, the result is the same whatever the thread count; cancelled, it holds the whole
-// chains that were run. An unrunnable job gives an empty buffer.
+// cells of its own; at the end each thread adds every thread's counts into a band of rows of the
+// result. Not cancelled, the result is the same whatever the thread count; cancelled, it holds
+// the whole chains that were run. An unrunnable job gives an empty buffer.
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
                           int threads, DensityControl control = {});
 
