@@ -5,19 +5,25 @@
 // BM_GenerateFern8 and BM_PlainLoop8 are the same pair for Sierpinski's carpet, eight maps.
 // BM_OwnerChange is one undoable change through the fern's owner (a coefficient moved, the
 // regeneration, the undo step recorded), to be set beside BM_GenerateFern.
+// BM_DensityAccumulate counts 2^24 points of the start fern into a 1920 x 1080 density picture
+// (hits and colour) on 1, 2 or all the machine's threads (threads:0), by the wall clock;
+// BM_DensityPlainLoop is the same accumulation as a plain loop of one chain on one thread.
 //
 //   cmake -S . -B build && cmake --build build -j && build/bench/fern_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "FernDensity.h"
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
+#include "PlainDensity.h"
 #include "PlainFern.h"
 #include "PlainMaps.h"
 
@@ -135,6 +141,53 @@ void BM_PlainLoop8(benchmark::State& state) {
     InitFern();
 }
 BENCHMARK(BM_PlainLoop8)->Unit(benchmark::kMicrosecond);
+
+constexpr std::int64_t DENSITY_POINTS = std::int64_t{1} << 24;
+
+// The start fern filling the height of a 1920 x 1080 picture, one colour a map.
+DensityJob StartFernDensityJob() {
+    InitFern();
+    DensityJob job = DensityJobFor(CaptureFern(), FernView{100.0, 0, 0}, 1920, 1080);
+    job.originX = 960;
+    job.originY = 1040;
+    job.colours = {DensityColour::FromRgb8(120, 80, 40), DensityColour::FromRgb8(40, 160, 60),
+                   DensityColour::FromRgb8(30, 120, 200), DensityColour::FromRgb8(20, 200, 40)};
+    return job;
+}
+
+void BM_DensityAccumulate(benchmark::State& state) {
+    const DensityJob job = StartFernDensityJob();
+    const int threads =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : DensityThreadCount();
+    const std::int64_t chains = ChainsForPoints(job, DENSITY_POINTS);
+    for (auto _ : state) {
+        DensityBuffer buffer = RunParallel(job, 0, chains, threads);
+        benchmark::DoNotOptimize(buffer.cells.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * chains * job.pointsPerChain);
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_DensityAccumulate)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DensityPlainLoop(benchmark::State& state) {
+    DensityJob job = StartFernDensityJob();
+    job.pointsPerChain = DENSITY_POINTS;
+    for (auto _ : state) {
+        PlainDensity plain(job);
+        plain.AddChain(job, 0);
+        benchmark::DoNotOptimize(plain.cells.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * DENSITY_POINTS);
+}
+BENCHMARK(BM_DensityPlainLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

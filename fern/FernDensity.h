@@ -1,0 +1,210 @@
+#pragma once
+
+// Density pictures of a figure: the chaos game run as many independent chains whose points are
+// counted per pixel, with the colour each point carries, then tone-mapped to 8-bit RGBA.
+//
+// The work is a fixed sequence of chains, numbered from 0. Chain c draws from its own
+// generator, seeded from c alone, starts at (0, 0) with colour black, takes WARM_UP_STEPS steps
+// that are not counted, then job.pointsPerChain counted steps. Every count is an integer and
+// every sum is exact, so a set of chains gives the same buffer, bit for bit, whatever the
+// threads that ran them and in whatever order: 1, 2 or 8 threads draw the same picture.
+//
+// A job is a snapshot: it holds copies of the maps, bounds and colours, so that the workers
+// never read the model.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "FernFile.h"
+#include "FernModel.h"
+
+// The generator of one chain: xoshiro128++ (Blackman and Vigna), 128 bits of state, seeded from
+// the chain's number through SplitMix64. Its period of 2^128 - 1 and its speed suit many short
+// chains, where FernRandom's 15-bit draws and 2^32 period do not.
+struct DensityRandom {
+    std::uint32_t s[4];
+
+    // The generator of chain `chain`: the state words are the low and high halves of the first
+    // two outputs of SplitMix64 started from the state `chain`.
+    static DensityRandom ForChain(std::uint64_t chain) {
+        std::uint64_t state = chain;
+        const auto next = [&state] {
+            state += 0x9E3779B97F4A7C15u;
+            std::uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+            return z ^ (z >> 31);
+        };
+        const std::uint64_t first = next();
+        const std::uint64_t second = next();
+        DensityRandom r{{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first >> 32),
+                         static_cast<std::uint32_t>(second),
+                         static_cast<std::uint32_t>(second >> 32)}};
+        if ((r.s[0] | r.s[1] | r.s[2] | r.s[3]) == 0) {
+            r.s[0] = 1;  // the one state the generator cannot leave
+        }
+        return r;
+    }
+
+    std::uint32_t Next() {
+        const std::uint32_t result = Rotl(s[0] + s[3], 7) + s[0];
+        const std::uint32_t t = s[1] << 9;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = Rotl(s[3], 11);
+        return result;
+    }
+
+private:
+    static std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+};
+
+// A map's colour, each channel 0 to 1.
+struct DensityColour {
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+
+    static DensityColour FromRgb8(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return {r / 255.0f, g / 255.0f, b / 255.0f};
+    }
+};
+
+// Steps at the start of every chain that move the point and its colour but count nothing.
+constexpr int WARM_UP_STEPS = 20;
+// The scale of the colour a chain carries: a channel of 1 is COLOUR_ONE, and each hit adds the
+// channel truncated to an integer to its pixel's sum.
+constexpr float COLOUR_ONE = 65535.0f;
+// The most threads RunParallel starts, and the most VANDREL_THREADS asks for.
+constexpr int MAX_DENSITY_THREADS = 256;
+// The largest picture, supersampling included, and the largest supersampling factor.
+constexpr int MAX_DENSITY_SIDE = 16384;
+constexpr int MAX_SUPERSAMPLE = 4;
+constexpr std::int64_t MAX_DENSITY_CELLS = std::int64_t{1} << 26;
+
+// What to draw. A step applies map k, chosen from a 32-bit draw r as the first map whose bound
+// r / 2^32 does not exceed (else the last), and sends (x, y) to (a x + b y + e, c x + d y + f),
+// computed in that order; the chain's colour then moves halfway toward map k's colour, each
+// channel (carried + map's) * 0.5 in floats scaled by COLOUR_ONE. The point lands on the
+// supersampled cell
+//     X = trunc(s * scale * x) + s * (originX + panX)
+//     Y = s * (originY + panY) - trunc(s * scale * y)
+// with s = supersample (scale * s is computed first): with s = 1 the pixel the window draws.
+// Products beyond the 32-bit range saturate as the window's do; a point whose coordinates are not
+// finite counts nowhere.
+struct DensityJob {
+    std::vector<AffineMap> maps;         // the game's order, the main map last
+    std::vector<double> bounds;          // cumulative; bounds[k] closes map k
+    std::vector<DensityColour> colours;  // one per map; a map without one is white
+    double scale = 50.0;
+    std::int32_t panX = 0;
+    std::int32_t panY = 0;
+    std::int32_t originX = FERN_ORIGIN_X;
+    std::int32_t originY = FERN_ORIGIN_Y;
+    int width = 0;   // of the output picture, in pixels
+    int height = 0;  // of the output picture, in pixels
+    int supersample = 1;
+    std::int64_t pointsPerChain = std::int64_t{1} << 16;  // counted points of each chain
+
+    int CellWidth() const { return width * supersample; }
+    int CellHeight() const { return height * supersample; }
+};
+
+// A job for the figure's maps and bounds, its view (scale and pan), white maps and a picture of
+// width x height pixels.
+DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int width, int height);
+
+// True when the job can run: 1 to MAX_MAPS maps, a bound for every map but the last, a picture
+// of 1 to MAX_DENSITY_SIDE pixels a side, supersampling 1 to MAX_SUPERSAMPLE, at most
+// MAX_DENSITY_CELLS supersampled cells, a finite scale and 1 to 2^40 points a chain.
+bool IsRunnable(const DensityJob& job);
+
+// One supersampled cell: its hits and, per channel, the sum of the colours of its hits.
+struct DensityCell {
+    std::uint64_t hits = 0;
+    std::uint64_t r = 0;
+    std::uint64_t g = 0;
+    std::uint64_t b = 0;
+
+    friend bool operator==(const DensityCell&, const DensityCell&) = default;
+};
+
+// The cells of a supersampled picture, row by row, and how many whole chains they hold.
+struct DensityBuffer {
+    int width = 0;   // cells
+    int height = 0;  // cells
+    std::vector<DensityCell> cells;
+    std::int64_t chains = 0;
+
+    // A zero buffer of the job's supersampled size.
+    static DensityBuffer For(const DensityJob& job);
+
+    friend bool operator==(const DensityBuffer&, const DensityBuffer&) = default;
+};
+
+// Adds `from` into `into` cell by cell, chains too. False, changing nothing, when their sizes
+// differ.
+bool Merge(DensityBuffer& into, const DensityBuffer& from);
+
+// Runs chains firstChain .. firstChain + chainCount - 1 of the job into `buffer` (a buffer of
+// another size is replaced by a zero one of the job's). Chains run four at a time, interleaved;
+// between groups, `cancel` (when given) is read and a true stops the run. Returns the chains run,
+// all whole, and adds them to buffer.chains. An unrunnable job runs nothing.
+std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                        DensityBuffer& buffer, const std::atomic<bool>* cancel = nullptr);
+
+// What a parallel run is told and tells: a flag that stops it between chains, and a counter it
+// adds each chain run to (both optional, both may be read and written from other threads).
+struct DensityControl {
+    const std::atomic<bool>* cancel = nullptr;
+    std::atomic<std::int64_t>* chainsDone = nullptr;
+};
+
+// The chains firstChain .. firstChain + chainCount - 1 on `threads` threads (clamped to 1 ..
+// MAX_DENSITY_THREADS, and to the groups of four chains there are), the calling thread among
+// them. Each thread takes the next group of chains from a shared counter and counts into 32-bit
+// cells of its own; at the end each thread adds every thread's counts into a band of rows of the
+// result. Not cancelled, the result is the same whatever the thread count; cancelled, it holds
+// the whole chains that were run. An unrunnable job gives an empty buffer.
+DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                          int threads, DensityControl control = {});
+
+// Points for `pointsPerPixel` points per pixel of a width x height picture, rounded up; 0 for
+// anything not positive, at most 2^50.
+std::int64_t PointsForQuality(double pointsPerPixel, int width, int height);
+// Chains of the job that give at least `points` counted points.
+std::int64_t ChainsForPoints(const DensityJob& job, std::int64_t points);
+
+// The thread count in a VANDREL_THREADS value: decimal digits only, no sign or blank, at least
+// 1; larger than MAX_DENSITY_THREADS gives MAX_DENSITY_THREADS. Nothing for a missing, empty,
+// zero or malformed value.
+std::optional<int> ParseThreadCount(const char* text);
+// VANDREL_THREADS when it holds a thread count, else the hardware's threads (1 when unknown),
+// at most MAX_DENSITY_THREADS.
+int DensityThreadCount();
+
+struct ToneSettings {
+    std::uint32_t background = 0xFFFFFF;  // 0xRRGGBB
+    double brightness = 1.0;
+    double gamma = 2.2;
+    double vibrancy = 1.0;  // 0 to 1
+};
+
+// The picture of a buffer: (buffer.width / s) x (buffer.height / s) pixels 0xAARRGGBB, opaque,
+// row by row. With M the most hits of any cell, a cell of n > 0 hits has
+//     alpha  = min(1, brightness * log(1 + n) / log(1 + M))
+//     c      = its colour sums / (n * COLOUR_ONE), per channel
+//     ag     = alpha^(1 / gamma)
+//     value  = vibrancy * c * ag + (1 - vibrancy) * (c * alpha)^(1 / gamma)
+//     out    = value + (1 - ag) * background
+// each channel clamped to 0 .. 1; a cell without hits is the background. A pixel is the mean of
+// its s x s cells' out, and a channel's byte is floor(mean * 255 + 0.5). A gamma that is not
+// positive counts as 1, the vibrancy is clamped to 0 .. 1 and a brightness that is not positive
+// as 0. Computed in one thread in a fixed order: the same buffer gives the same bytes.
+std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
+                                   const ToneSettings& settings);

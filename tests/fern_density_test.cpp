@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FernDensity.h"
+#include "FernFile.h"
+#include "FernModel.h"
+#include "PlainDensity.h"
+
+namespace {
+
+FernFigure StartFern() {
+    InitFern();
+    return CaptureFern();
+}
+
+// The start fern, 10 pixels a unit, wholly inside a 60 x 120 picture: every counted point lands.
+DensityJob SmallFernJob(int supersample) {
+    DensityJob job = DensityJobFor(StartFern(), FernView{10.0, 0, 0}, 60, 120);
+    job.originX = 30;
+    job.originY = 110;
+    job.supersample = supersample;
+    job.pointsPerChain = 2000;
+    job.colours = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0.5f}};
+    return job;
+}
+
+// Sierpinski's carpet: eight maps of a third, probabilities 1/8 each.
+FernFigure Carpet() {
+    FernFigure carpet;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (i != 1 || j != 1) {
+                carpet.maps.push_back({1.0 / 3, 0, 0, 1.0 / 3, i / 3.0, j / 3.0});
+                carpet.bounds.push_back(static_cast<double>(carpet.maps.size()) / 8.0);
+            }
+        }
+    }
+    return carpet;
+}
+
+std::vector<DensityCell> CellsOf(const PlainDensity& plain) {
+    std::vector<DensityCell> cells;
+    for (const PlainDensity::Cell& c : plain.cells) {
+        cells.push_back({c.hits, c.r, c.g, c.b});
+    }
+    return cells;
+}
+
+std::uint64_t TotalHits(const DensityBuffer& buffer) {
+    std::uint64_t total = 0;
+    for (const DensityCell& cell : buffer.cells) {
+        total += cell.hits;
+    }
+    return total;
+}
+
+// Where the buffer's cells first differ from the plain loop's, or "" when they are the same.
+std::string FirstDifference(const DensityBuffer& buffer, const PlainDensity& plain) {
+    if (buffer.width != plain.width || buffer.height != plain.height) {
+        return "sizes differ";
+    }
+    const std::vector<DensityCell> expected = CellsOf(plain);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!(buffer.cells[i] == expected[i])) {
+            return "cell " + std::to_string(i) + ": hits " + std::to_string(buffer.cells[i].hits) +
+                   " instead of " + std::to_string(expected[i].hits);
+        }
+    }
+    return "";
+}
+
+TEST(DensityRandomTest, DrawsXoshiro128PlusPlusSeededThroughSplitMix64) {
+    for (const std::uint64_t chain : {0ull, 1ull, 12345ull, 0xFFFFFFFFFFFFFFFFull}) {
+        DensityRandom engine = DensityRandom::ForChain(chain);
+        PlainDensity::Xoshiro plain(chain);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(engine.Next(), plain.Next()) << "chain " << chain << ", draw " << i;
+        }
+    }
+    // Neighbouring chains start far apart.
+    EXPECT_NE(DensityRandom::ForChain(0).Next(), DensityRandom::ForChain(1).Next());
+}
+
+struct ChainCase {
+    const char* name;
+    DensityJob job;
+    std::int64_t firstChain;
+    std::int64_t chainCount;
+    bool allLand;  // every counted point is inside the picture
+};
+
+std::vector<ChainCase> ChainCases() {
+    std::vector<ChainCase> cases;
+    cases.push_back({"one chain of the fern", SmallFernJob(1), 3, 1, true});
+    // Four chains interleaved and three alone, at twice the resolution.
+    cases.push_back({"seven chains, supersampled", SmallFernJob(2), 0, 7, true});
+
+    DensityJob cropped = SmallFernJob(2);
+    cropped.panX = -12;
+    cropped.panY = -40;
+    cases.push_back({"panned half out of the picture", cropped, 10, 5, false});
+
+    DensityJob carpet = DensityJobFor(Carpet(), FernView{90.0, 0, 0}, 100, 100);
+    carpet.originX = 5;
+    carpet.originY = 95;
+    carpet.pointsPerChain = 3000;
+    for (int k = 0; k < 8; ++k) {
+        carpet.colours.push_back({k / 7.0f, 1 - k / 7.0f, 0.5f});
+    }
+    cases.push_back({"eight maps", carpet, 5, 6, true});
+
+    // Bounds that are negative, not a number, above 1 or decreasing: the first map whose bound
+    // the draw does not exceed still decides.
+    DensityJob odd = SmallFernJob(1);
+    odd.bounds = {-0.25, std::numeric_limits<double>::quiet_NaN(), 0.3, 0.1};
+    cases.push_back({"odd bounds", odd, 0, 5, true});
+    DensityJob over = SmallFernJob(1);
+    over.bounds = {0.2, 1.5, 0.9, 1.0};
+    cases.push_back({"bounds past 1", over, 0, 5, true});
+
+    // One map that runs away: its points pass through the saturated range, where the origin
+    // brings them back into the picture, then become infinite and land nowhere.
+    DensityJob away;
+    away.maps = {{3, 0, 0, 3, 1, 1}};
+    away.bounds = {1.0};
+    away.colours = {{0.25f, 0.5f, 1.0f}};
+    away.scale = 1.0;
+    away.width = 20;
+    away.height = 20;
+    away.originX = std::numeric_limits<std::int32_t>::min() + 9;
+    away.originY = std::numeric_limits<std::int32_t>::max();
+    away.pointsPerChain = 1000;
+    cases.push_back({"runaway map", away, 0, 5, false});
+
+    // Every point on one cell: its count passes what a thread's 32-bit cell holds many times.
+    DensityJob still;
+    still.maps = {{0, 0, 0, 0, 0, 0}};
+    still.bounds = {1.0};
+    still.colours = {{1.0f, 0.5f, 0.0f}};
+    still.width = 3;
+    still.height = 3;
+    still.originX = 1;
+    still.originY = 1;
+    still.pointsPerChain = 70000;
+    cases.push_back({"one cell", still, 0, 5, true});
+    return cases;
+}
+
+TEST(DensityAccumulateTest, CountsEachChainAsThePlainLoopDoes) {
+    for (const ChainCase& c : ChainCases()) {
+        SCOPED_TRACE(c.name);
+        DensityBuffer buffer;
+        EXPECT_EQ(Accumulate(c.job, c.firstChain, c.chainCount, buffer), c.chainCount);
+        EXPECT_EQ(buffer.chains, c.chainCount);
+
+        PlainDensity plain(c.job);
+        for (std::int64_t chain = c.firstChain; chain < c.firstChain + c.chainCount; ++chain) {
+            plain.AddChain(c.job, static_cast<std::uint64_t>(chain));
+        }
+        EXPECT_EQ(FirstDifference(buffer, plain), "");
+        EXPECT_TRUE(RunParallel(c.job, c.firstChain, c.chainCount, 3) == buffer);
+        const std::uint64_t total = TotalHits(buffer);
+        EXPECT_GT(total, 0u);
+        const auto counted = static_cast<std::uint64_t>(c.chainCount * c.job.pointsPerChain);
+        if (c.allLand) {
+            EXPECT_EQ(total, counted);
+        } else {
+            EXPECT_LT(total, counted);
+        }
+    }
+}
+
+TEST(DensityAccumulateTest, IsTheSameByteForByteWhateverTheThreads) {
+    const DensityJob job = SmallFernJob(2);
+    constexpr std::int64_t CHAINS = 37;
+    const DensityBuffer one = RunParallel(job, 0, CHAINS, 1);
+    EXPECT_EQ(one.chains, CHAINS);
+    EXPECT_EQ(TotalHits(one), static_cast<std::uint64_t>(CHAINS * job.pointsPerChain));
+
+    PlainDensity plain(job);
+    for (std::uint64_t chain = 0; chain < CHAINS; ++chain) {
+        plain.AddChain(job, chain);
+    }
+    EXPECT_EQ(FirstDifference(one, plain), "");
+
+    const std::vector<std::uint32_t> picture = ToneMap(one, job.supersample, ToneSettings{});
+    for (const int threads : {1, 2, 5, 8}) {
+        SCOPED_TRACE(threads);
+        const DensityBuffer again = RunParallel(job, 0, CHAINS, threads);
+        EXPECT_TRUE(again == one);
+        EXPECT_EQ(ToneMap(again, job.supersample, ToneSettings{}), picture);
+    }
+
+    // Chains run in two parts and merged are the chains run at once.
+    DensityBuffer parts = RunParallel(job, 0, 13, 2);
+    ASSERT_TRUE(Merge(parts, RunParallel(job, 13, CHAINS - 13, 3)));
+    EXPECT_TRUE(parts == one);
+}
+
+TEST(DensityAccumulateTest, RefusesWhatItCannotRun) {
+    DensityJob noMaps = SmallFernJob(1);
+    noMaps.maps.clear();
+    DensityJob fewBounds = SmallFernJob(1);
+    fewBounds.bounds.resize(2);
+    DensityJob tooFine = SmallFernJob(1);
+    tooFine.supersample = MAX_SUPERSAMPLE + 1;
+    DensityJob tooWide = SmallFernJob(1);
+    tooWide.width = MAX_DENSITY_SIDE + 1;
+    DensityJob empty = SmallFernJob(1);
+    empty.height = 0;
+    DensityJob noPoints = SmallFernJob(1);
+    noPoints.pointsPerChain = 0;
+    DensityJob noScale = SmallFernJob(1);
+    noScale.scale = std::numeric_limits<double>::infinity();
+    for (const DensityJob& job : {noMaps, fewBounds, tooFine, tooWide, empty, noPoints, noScale}) {
+        EXPECT_FALSE(IsRunnable(job));
+        DensityBuffer buffer;
+        EXPECT_EQ(Accumulate(job, 0, 4, buffer), 0);
+        EXPECT_TRUE(buffer.cells.empty());
+        EXPECT_TRUE(RunParallel(job, 0, 4, 2).cells.empty());
+    }
+    EXPECT_TRUE(IsRunnable(SmallFernJob(MAX_SUPERSAMPLE)));
+
+    DensityBuffer small = DensityBuffer::For(SmallFernJob(1));
+    DensityBuffer large = DensityBuffer::For(SmallFernJob(2));
+    large.chains = 3;
+    EXPECT_FALSE(Merge(small, large));
+    EXPECT_EQ(small.chains, 0);
+}
+
+TEST(DensityCancelTest, StopsBeforeAnyChainWhenAlreadyCancelled) {
+    const DensityJob job = SmallFernJob(1);
+    const std::atomic<bool> cancel{true};
+    DensityBuffer buffer;
+    EXPECT_EQ(Accumulate(job, 0, 8, buffer, &cancel), 0);
+    EXPECT_TRUE(buffer == DensityBuffer::For(job));
+
+    const DensityBuffer parallel = RunParallel(job, 0, 8, 2, {&cancel, nullptr});
+    EXPECT_TRUE(parallel == DensityBuffer::For(job));
+}
+
+TEST(DensityCancelTest, StopsEarlyWithWholeChains) {
+    DensityJob job = SmallFernJob(1);
+    job.pointsPerChain = 1000;
+    constexpr std::int64_t CHAINS = 20000;
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> done{0};
+    DensityBuffer result;
+    std::thread run([&] { result = RunParallel(job, 0, CHAINS, 2, {&cancel, &done}); });
+    while (done.load() < 8) {
+        std::this_thread::yield();
+    }
+    cancel.store(true);
+    run.join();
+
+    EXPECT_GE(result.chains, 8);
+    EXPECT_LT(result.chains, CHAINS);
+    EXPECT_EQ(result.chains, done.load());
+    // Every point of the fern lands, so whole chains leave a whole number of chains' hits.
+    EXPECT_EQ(TotalHits(result), static_cast<std::uint64_t>(result.chains * job.pointsPerChain));
+    EXPECT_EQ(ToneMap(result, 1, ToneSettings{}).size(), 60u * 120u);
+}
+
+// A buffer of width x height cells, all empty.
+DensityBuffer Cells(int width, int height) {
+    DensityBuffer buffer;
+    buffer.width = width;
+    buffer.height = height;
+    buffer.cells.resize(static_cast<std::size_t>(width * height));
+    return buffer;
+}
+
+// `hits` hits, each of the colour (r, g, b) given in units of COLOUR_ONE.
+DensityCell Hits(std::uint64_t hits, std::uint64_t r, std::uint64_t g, std::uint64_t b) {
+    return {hits, hits * r, hits * g, hits * b};
+}
+
+TEST(ToneMapTest, LogDensityOverTheBackground) {
+    // The densest cell (255 hits) is wholly its colour; 3 hits have alpha log 4 / log 256 = 1/4,
+    // which leaves three quarters of the background.
+    DensityBuffer buffer = Cells(3, 1);
+    buffer.cells[1] = Hits(255, 65535, 0, 0);
+    buffer.cells[2] = Hits(3, 65535, 13107, 0);  // (1, 0.2, 0)
+    ToneSettings linear;
+    linear.gamma = 1.0;
+
+    linear.background = 0x000000;
+    EXPECT_EQ(ToneMap(buffer, 1, linear),
+              (std::vector<std::uint32_t>{0xFF000000, 0xFFFF0000, 0xFF400D00}));
+    linear.background = 0xFFFFFF;
+    EXPECT_EQ(ToneMap(buffer, 1, linear),
+              (std::vector<std::uint32_t>{0xFFFFFFFF, 0xFFFF0000, 0xFFFFCCBF}));
+
+    // Nothing hit: the background everywhere.
+    linear.background = 0x336699;
+    EXPECT_EQ(ToneMap(Cells(2, 2), 1, linear), std::vector<std::uint32_t>(4, 0xFF336699));
+}
+
+TEST(ToneMapTest, GammaVibrancyAndBrightness) {
+    DensityBuffer buffer = Cells(2, 1);
+    buffer.cells[0] = Hits(255, 0, 0, 65535);
+    buffer.cells[1] = Hits(3, 52428, 16384, 0);  // (0.8, 0.25, 0), alpha 1/4
+    struct Case {
+        double brightness, vibrancy;
+        std::uint32_t pixel;
+    };
+    // Gamma 2: per-channel gamma (c alpha)^(1/2) at vibrancy 0, c alpha^(1/2) at 1.
+    for (const Case c : {Case{1, 0, 0xFF724000}, Case{1, 1, 0xFF662000}, Case{1, 0.5, 0xFF6C3000},
+                         Case{4, 1, 0xFFCC4000}, Case{1, -3, 0xFF724000}, Case{1, 7, 0xFF662000},
+                         Case{0, 1, 0xFF000000}}) {
+        SCOPED_TRACE(testing::Message() << c.brightness << " " << c.vibrancy);
+        const ToneSettings settings{0x000000, c.brightness, 2.0, c.vibrancy};
+        EXPECT_EQ(ToneMap(buffer, 1, settings)[1], c.pixel);
+    }
+}
+
+TEST(ToneMapTest, SupersampledCellsAreAveragedIntoPixels) {
+    // Two pixels of 2 x 2 cells; one cell of the first is hit in pure red.
+    DensityBuffer buffer = Cells(4, 2);
+    buffer.cells[4] = Hits(1, 65535, 0, 0);
+    ToneSettings settings;
+    settings.background = 0xFFFFFF;
+    EXPECT_EQ(ToneMap(buffer, 2, settings), (std::vector<std::uint32_t>{0xFFFFBFBF, 0xFFFFFFFF}));
+    settings.background = 0x000000;
+    EXPECT_EQ(ToneMap(buffer, 2, settings), (std::vector<std::uint32_t>{0xFF400000, 0xFF000000}));
+    EXPECT_TRUE(ToneMap(buffer, 3, settings).empty());
+}
+
+TEST(DensityThreadsTest, ParsesOnlyPositiveDecimalCounts) {
+    struct Case {
+        const char* text;
+        std::optional<int> count;
+    };
+    for (const Case c :
+         {Case{"1", 1}, Case{"8", 8}, Case{"007", 7}, Case{"256", 256},
+          Case{"257", MAX_DENSITY_THREADS}, Case{"99999999999999999999999999", MAX_DENSITY_THREADS},
+          Case{nullptr, std::nullopt}, Case{"", std::nullopt}, Case{"0", std::nullopt},
+          Case{"000", std::nullopt}, Case{"-2", std::nullopt}, Case{"+2", std::nullopt},
+          Case{" 2", std::nullopt}, Case{"2 ", std::nullopt}, Case{"2x", std::nullopt},
+          Case{"two", std::nullopt}, Case{"0x10", std::nullopt}, Case{"1.5", std::nullopt}}) {
+        EXPECT_EQ(ParseThreadCount(c.text), c.count) << (c.text ? c.text : "(null)");
+    }
+}
+
+TEST(DensityThreadsTest, TheEnvironmentOverridesTheHardware) {
+    const char* kept = std::getenv("VANDREL_THREADS");
+    const std::string before = kept ? kept : "";
+    ::unsetenv("VANDREL_THREADS");
+    const int hardware = DensityThreadCount();
+    EXPECT_GE(hardware, 1);
+    ::setenv("VANDREL_THREADS", "3", 1);
+    EXPECT_EQ(DensityThreadCount(), 3);
+    ::setenv("VANDREL_THREADS", "-3", 1);
+    EXPECT_EQ(DensityThreadCount(), hardware);
+    if (kept) {
+        ::setenv("VANDREL_THREADS", before.c_str(), 1);
+    } else {
+        ::unsetenv("VANDREL_THREADS");
+    }
+}
+
+TEST(DensityQualityTest, PointsPerPixelAndChains) {
+    EXPECT_EQ(PointsForQuality(2.5, 4, 3), 30);
+    EXPECT_EQ(PointsForQuality(0.1, 5, 3), 2);  // 1.5 rounded up
+    EXPECT_EQ(PointsForQuality(0, 100, 100), 0);
+    EXPECT_EQ(PointsForQuality(-1, 100, 100), 0);
+    EXPECT_EQ(PointsForQuality(std::nan(""), 100, 100), 0);
+    EXPECT_EQ(PointsForQuality(1e300, 100, 100), std::int64_t{1} << 50);
+
+    DensityJob job = SmallFernJob(1);
+    job.pointsPerChain = 1000;
+    EXPECT_EQ(ChainsForPoints(job, 0), 0);
+    EXPECT_EQ(ChainsForPoints(job, 1), 1);
+    EXPECT_EQ(ChainsForPoints(job, 1000), 1);
+    EXPECT_EQ(ChainsForPoints(job, 1001), 2);
+}
+
+}  // namespace
