@@ -35,12 +35,11 @@ start_x() {
     wait "$x_server" 2>/dev/null || true
     return 1
 }
-start_x || start_x || start_x || fail "the virtual X server did not start"
 
 # The window manager is up once it names its own window on the root window. (grep reads all
 # of xprop's answer: with pipefail, a grep -q that ends first could fail the pipeline.)
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
-# start_wm: the window manager, started again once if it ends before it is up.
+# start_wm: the window manager; false when it ends before it is up.
 start_wm() {
     openbox >>"$work/openbox.log" 2>&1 &
     local wm=$!
@@ -52,7 +51,24 @@ start_wm() {
     done
     return 1
 }
-start_wm || start_wm || true
+
+# An X server that answered once can still be gone when the window manager connects (seen on a
+# loaded machine, with nothing in its log): then both start again on a new display.
+session_up=false
+for _ in 1 2 3; do
+    start_x || continue
+    if start_wm || start_wm; then
+        session_up=true
+        break
+    fi
+    {
+        echo "the window manager could not connect to $DISPLAY: starting a new X server"
+        ls -la /tmp/.X11-unix 2>&1
+    } >>"$work/xvfb.log"
+    kill "$x_server" 2>/dev/null || true
+    wait "$x_server" 2>/dev/null || true
+done
+$session_up || fail "the virtual X server and its window manager did not start"
 wm_up || fail "the window manager did not start"
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
