@@ -132,20 +132,6 @@ std::vector<double> MapProbabilities(const FernFigure& figure) {
     return p;
 }
 
-std::vector<double> BoundsFromProbabilities(const std::vector<double>& p) {
-    double total = 0;
-    for (double v : p) {
-        total += v;
-    }
-    std::vector<double> bounds(p.size());
-    double sum = 0;
-    for (std::size_t k = 0; k < p.size(); ++k) {
-        sum += p[k];
-        bounds[k] = sum / total;
-    }
-    return bounds;
-}
-
 double Coefficient(const AffineMap& map, int column) {
     switch (column) {
         case COLUMN_A:

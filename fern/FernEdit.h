@@ -29,8 +29,6 @@ constexpr int MAP_COLUMNS = 7;
 // The probability of each map: the rise of its bound over the highest bound before it, and for
 // the last map what is left up to 1; never negative.
 std::vector<double> MapProbabilities(const FernFigure& figure);
-// The bounds that the probabilities give: running sums divided by their total.
-std::vector<double> BoundsFromProbabilities(const std::vector<double>& p);
 
 // One coefficient of a map (COLUMN_A to COLUMN_F).
 double Coefficient(const AffineMap& map, int column);

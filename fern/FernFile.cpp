@@ -169,21 +169,6 @@ std::size_t ModelMapCount(std::size_t rows) {
     return std::max<std::size_t>(rows, 4);
 }
 
-// The running sums of the p's in model order, divided by their total.
-std::vector<double> BoundsOf(const std::vector<double>& p) {
-    double total = 0;
-    for (double v : p) {
-        total += v;
-    }
-    std::vector<double> bounds(p.size());
-    double sum = 0;
-    for (std::size_t k = 0; k < p.size(); ++k) {
-        sum += p[k];
-        bounds[k] = sum / total;
-    }
-    return bounds;
-}
-
 // Index of the largest p, the last of equal ones.
 std::size_t MostProbable(const std::vector<Row>& rows) {
     std::size_t best = 0;
@@ -246,7 +231,7 @@ FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_
     }
     figure.maps[count - 1] = rows[main].map;
     p[count - 1] = rows[main].p;
-    figure.bounds = BoundsOf(p);
+    figure.bounds = BoundsFromProbabilities(p);
     for (std::string_view comment : comments) {
         if (const auto view = ViewFromComment(comment)) {
             figure.view = view;
@@ -295,7 +280,7 @@ std::vector<double> ProbabilitiesFor(const std::vector<double>& bounds) {
             std::any_of(p.begin(), p.end() - 1, [&p, last](double v) { return v > p[last]; })) {
             return false;
         }
-        const std::vector<double> read = BoundsOf(p);
+        const std::vector<double> read = BoundsFromProbabilities(p);
         return std::equal(read.begin(), read.end() - 1, bounds.begin());
     };
     for (int digits = 1; digits <= 17; ++digits) {
@@ -546,7 +531,7 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
                             static_cast<double>(figure.view->panY)});
         out += '\n';
     }
-    if (!SameBits(BoundsOf(p), bounds)) {
+    if (!SameBits(BoundsFromProbabilities(p), bounds)) {
         out += "  ; " + std::string(BOUNDS_TAG);
         for (double bound : bounds) {
             out += ' ' + Shortest(bound);
@@ -618,4 +603,18 @@ std::string MapLabel(int index) {
     std::string label(1, 'A');
     label += std::to_string(index + 1);
     return label;
+}
+
+std::vector<double> BoundsFromProbabilities(const std::vector<double>& p) {
+    double total = 0;
+    for (double v : p) {
+        total += v;
+    }
+    std::vector<double> bounds(p.size());
+    double sum = 0;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        sum += p[k];
+        bounds[k] = sum / total;
+    }
+    return bounds;
 }

@@ -79,6 +79,10 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name);
 // only for such figures.
 bool CanBeWritten(const FernFigure& figure);
 
+// The bounds that probabilities give, in the game's order: their running sums divided by their
+// total. Reading a file, editing a probability and a knob on one all take them from here.
+std::vector<double> BoundsFromProbabilities(const std::vector<double>& p);
+
 // The name the program gives the map at `index` of the game's order in menus and messages: A1,
 // A2 and so on; the main map is the last.
 std::string MapLabel(int index);
