@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "FernEdit.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "Settings.h"
@@ -47,16 +48,6 @@ std::vector<std::string_view> Fields(std::string_view text) {
     return fields;
 }
 
-double& Coefficient(AffineMap& map, int column) {
-    std::array<double*, 6> cells = {&map.a, &map.b, &map.c, &map.d, &map.e, &map.f};
-    return *cells.at(static_cast<std::size_t>(column));
-}
-
-double Probability(const FernFigure& figure, std::size_t k) {
-    const double below = k == 0 ? 0.0 : figure.bounds[k - 1];
-    return figure.bounds[k] - below;
-}
-
 }  // namespace
 
 bool IsCellTarget(const CellTarget& target) {
@@ -75,15 +66,11 @@ std::optional<double> CellValue(const FernFigure& figure, const CellTarget& targ
     if (!IsCellTarget(target) || static_cast<std::size_t>(target.map) >= figure.maps.size()) {
         return std::nullopt;
     }
-    const auto k = static_cast<std::size_t>(target.map);
+    // The same numbers as the transformations table shows.
     if (target.column == PROBABILITY_COLUMN) {
-        if (k >= figure.bounds.size()) {
-            return std::nullopt;
-        }
-        return Probability(figure, k) * MAX_PERCENT;
+        return ProbabilityPercent(figure, target.map);
     }
-    AffineMap map = figure.maps[k];
-    return Coefficient(map, target.column);
+    return Coefficient(figure.maps[static_cast<std::size_t>(target.map)], target.column);
 }
 
 std::optional<FernFigure> WithCellValue(const FernFigure& figure, const CellTarget& target,
@@ -91,30 +78,11 @@ std::optional<FernFigure> WithCellValue(const FernFigure& figure, const CellTarg
     if (!std::isfinite(value) || !CellValue(figure, target)) {
         return std::nullopt;
     }
-    FernFigure changed = figure;
-    const auto k = static_cast<std::size_t>(target.map);
-    if (target.column != PROBABILITY_COLUMN) {
-        Coefficient(changed.maps[k], target.column) = value;
-        return changed;
+    // A knob sets a cell as typing it in the table does.
+    if (target.column == PROBABILITY_COLUMN) {
+        value = std::clamp(value, 0.0, MAX_PERCENT);
     }
-    std::vector<double> p(figure.bounds.size());
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        p[i] = Probability(figure, i);
-    }
-    p[k] = std::clamp(value, 0.0, MAX_PERCENT) / MAX_PERCENT;
-    double total = 0;
-    for (double each : p) {
-        total += each;
-    }
-    if (!(total > 0) || !std::isfinite(total)) {
-        return std::nullopt;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        sum += p[i];
-        changed.bounds[i] = sum / total;
-    }
-    return changed;
+    return SetMapValue(figure, target.map, target.column, value).figure;
 }
 
 std::optional<std::pair<double, double>> CheckedRange(const CellTarget& target, double from,

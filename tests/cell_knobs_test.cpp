@@ -142,9 +142,11 @@ TEST_F(CellKnobsTest, AKnobSweepsItsCellThroughTheOwnerAndItsRunIsOneUndoStep) {
 TEST_F(CellKnobsTest, AProbabilityKnobKeepsTheOtherMapsPAndRescalesTheBounds) {
     const FernFigure start = CaptureFern();
     BindCell(0, PROBABILITY_COLUMN, 0.0, 100.0, 2, 5, 127);
+    // The last map takes what is left up to 1: the start fern's last bound cell is never read.
     std::vector<double> p;
     for (std::size_t k = 0; k < start.bounds.size(); ++k) {
-        p.push_back(start.bounds[k] - (k == 0 ? 0.0 : start.bounds[k - 1]));
+        const double bound = k + 1 == start.bounds.size() ? 1.0 : start.bounds[k];
+        p.push_back(bound - (k == 0 ? 0.0 : start.bounds[k - 1]));
     }
     p[0] = 1.0;
     double total = 0;
