@@ -188,13 +188,6 @@ std::optional<int> ParseThreadCount(const char* text);
 // at most MAX_DENSITY_THREADS.
 int DensityThreadCount();
 
-struct ToneSettings {
-    std::uint32_t background = 0xFFFFFF;  // 0xRRGGBB
-    double brightness = 1.0;
-    double gamma = 2.2;
-    double vibrancy = 1.0;  // 0 to 1
-};
-
 // The picture of a buffer: (buffer.width / s) x (buffer.height / s) pixels 0xAARRGGBB, opaque,
 // row by row. With M the most hits of any cell, a cell of n > 0 hits has
 //     alpha  = min(1, brightness * log(1 + n) / log(1 + M))

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FernLook.h"
 #include "FernModel.h"
 
 // The fern as a file: the IFS text that iterated-function-system programs share. An entry is a
@@ -41,6 +42,9 @@ struct FernFigure {
     std::vector<AffineMap> maps;
     std::vector<double> bounds;
     std::optional<FernView> view;
+    // The map colours and the tone mapping of density pictures; the defaults when the file
+    // records none.
+    FernLook look;
 };
 
 // True when both have as many maps and bounds and they are the same bit for bit; the view is not

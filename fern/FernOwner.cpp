@@ -20,7 +20,8 @@ std::int32_t AddSaturated(std::int32_t a, std::int64_t b) {
 }
 
 bool SameState(const FernState& x, const FernState& y) {
-    return SameMaps(x.figure, y.figure) && x.figure.view == y.figure.view;
+    return SameMaps(x.figure, y.figure) && x.figure.view == y.figure.view &&
+           x.figure.look == y.figure.look;
 }
 
 }  // namespace
@@ -44,6 +45,7 @@ std::int64_t FernOwner::Now() const {
 
 void FernOwner::Start() {
     fitted_ = false;
+    look_ = FernLook{};
     frameWidth_ = 0;
     frameHeight_ = 0;
     SetStartFern();
@@ -62,7 +64,9 @@ void FernOwner::Generate() {
 }
 
 FernState FernOwner::Current() const {
-    return {CaptureFern(), drawnFromX_, drawnFromY_, drawnFromRandom_};
+    FernFigure figure = CaptureFern();
+    figure.look = look_;
+    return {std::move(figure), drawnFromX_, drawnFromY_, drawnFromRandom_};
 }
 
 void FernOwner::Tell(Redraw redraw) {
@@ -107,11 +111,16 @@ void FernOwner::SelectMap(int index) {
 }
 
 bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure) {
-    return Change(change, [&figure] {
+    return Change(change, [this, &figure] {
         FernFigure maps = figure;
         maps.view.reset();
         ApplyFern(maps);
+        look_ = figure.look;
     });
+}
+
+bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
+    return Change(change, [this, &look] { look_ = look; });
 }
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
@@ -122,6 +131,7 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     if (!CanBeWritten(CaptureFern()) && CanBeWritten(before.figure)) {
         // The figure as it was; the chaos game stays where it stands, as nothing is drawn.
         ApplyFern(before.figure);
+        look_ = before.figure.look;
         if (listeners_.refused) {
             listeners_.refused(
                 "Cette valeur donnerait un nombre infini ou indéfini : la figure reste comme "
@@ -143,6 +153,7 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
     // The fitted view goes into the step with the figure, so that undo takes both back.
     const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit] {
         ApplyFern(figure);
+        look_ = figure.look;
         if (fit) {
             ApplyFit();
         }
@@ -152,7 +163,10 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
 }
 
 void FernOwner::Reset() {
-    Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [] { SetStartFern(); });
+    Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [this] {
+        SetStartFern();
+        look_ = FernLook{};
+    });
 }
 
 void FernOwner::Regenerate(Redraw redraw) {
@@ -287,6 +301,7 @@ void FernOwner::Restore(const FernState& state, bool withView) {
         figure.view.reset();
     }
     ApplyFern(figure);
+    look_ = figure.look;
     CMatrix& point = FernModel::point;
     if (point.rows == 2 && point.cols == 1) {
         point.m[0][0] = state.pointX;

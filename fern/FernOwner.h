@@ -123,6 +123,12 @@ public:
     // the view stays as it is.
     bool ChangeFigure(const FernChange& change, const FernFigure& figure);
 
+    // The map colours and tone mapping of the figure, and a new one as one change (a colour
+    // chosen in the table, the density settings). The look follows the figure through files,
+    // undo and redo; Reset and Start give the default one.
+    const FernLook& Look() const { return look_; }
+    bool ChangeLook(const FernChange& change, const FernLook& look);
+
     // Others who follow the figure (the transformations table, the outlines on the canvas):
     // called after every change, undo, redo and reset, and when the selected map changes.
     int AddObserver(std::function<void()> observer);
@@ -173,4 +179,5 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     bool fitted_ = false;
+    FernLook look_;
 };

@@ -1276,7 +1276,8 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
     const FernFigure triangle{
         {{0.5, 0, 0, 0.5, 0, 0}, {0.5, 0, 0, 0.5, 0.5, 0}, {0.5, 0, 0, 0.5, 0.25, 0.5}},
         {1.0 / 3, 2.0 / 3, 1},
-        FernView{120, -40, 30}};
+        FernView{120, -40, 30},
+        {}};
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
     ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
