@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolTip>
 
+#include "CRenderSettingsDlg.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "FernFile.h"
@@ -112,34 +113,47 @@ QAction* CMainFrame::Action(int command) const {
     return found == actions_.end() ? nullptr : found->second;
 }
 
+void CMainFrame::FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items) {
+    for (const Resources::MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+            FillMenu(submenu, item.submenu);
+            connect(submenu, &QMenu::aboutToShow, this, [this] { ++openMenus_; });
+            connect(submenu, &QMenu::aboutToHide, this, [this] {
+                openMenus_ = std::max(0, openMenus_ - 1);
+                greyedUnderPointer_ = nullptr;
+            });
+            submenu->installEventFilter(this);
+        } else if (item.command == Ids::ID_SEPARATOR) {
+            menu->addSeparator();
+        } else if (item.command == Ids::ID_FILE_MRU_FILE1) {
+            // One item per remembered file; the first holds the placeholder text while
+            // the list is empty.
+            menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
+            for (int id = Ids::ID_FILE_MRU_FILE1 + 1; id <= Ids::ID_FILE_MRU_FILE4; ++id) {
+                QAction* entry = MakeAction(id, QString());
+                entry->setVisible(false);
+                menu->addAction(entry);
+            }
+        } else if (item.command == Ids::ID_MIDI_INPUT) {
+            midiInputMenu_ = menu->addMenu(QString::fromUtf8(item.text));
+            midiInputMenu_->menuAction()->setStatusTip(Resources::Prompt(item.command));
+            connect(midiInputMenu_, &QMenu::aboutToShow, this, [this] {
+                ++openMenus_;
+                FillMidiInputMenu();
+            });
+            connect(midiInputMenu_, &QMenu::aboutToHide, this,
+                    [this] { openMenus_ = std::max(0, openMenus_ - 1); });
+        } else {
+            menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
+        }
+    }
+}
+
 void CMainFrame::BuildMenu() {
     for (const Resources::Popup& popup : Resources::MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
-        for (const Resources::MenuItem& item : popup.items) {
-            if (item.command == Ids::ID_SEPARATOR) {
-                menu->addSeparator();
-            } else if (item.command == Ids::ID_FILE_MRU_FILE1) {
-                // One item per remembered file; the first holds the placeholder text while
-                // the list is empty.
-                menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
-                for (int id = Ids::ID_FILE_MRU_FILE1 + 1; id <= Ids::ID_FILE_MRU_FILE4; ++id) {
-                    QAction* entry = MakeAction(id, QString());
-                    entry->setVisible(false);
-                    menu->addAction(entry);
-                }
-            } else if (item.command == Ids::ID_MIDI_INPUT) {
-                midiInputMenu_ = menu->addMenu(QString::fromUtf8(item.text));
-                midiInputMenu_->menuAction()->setStatusTip(Resources::Prompt(item.command));
-                connect(midiInputMenu_, &QMenu::aboutToShow, this, [this] {
-                    ++openMenus_;
-                    FillMidiInputMenu();
-                });
-                connect(midiInputMenu_, &QMenu::aboutToHide, this,
-                        [this] { openMenus_ = std::max(0, openMenus_ - 1); });
-            } else {
-                menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
-            }
-        }
+        FillMenu(menu, popup.items);
         connect(menu, &QMenu::aboutToShow, this, [this] {
             ++openMenus_;
             UpdateCommandUI();
@@ -365,6 +379,13 @@ void CMainFrame::OnExportImage() {
     }
 }
 
+CRenderSettingsDlg* CMainFrame::RenderSettings() {
+    if (renderSettings_ == nullptr) {
+        renderSettings_ = new CRenderSettingsDlg(this);
+    }
+    return renderSettings_;
+}
+
 bool CMainFrame::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CMainFrame> routes[] = {
         {Ids::ID_FILE_EXPORT_IMAGE, [](CMainFrame& frame, int) { frame.OnExportImage(); }},
@@ -376,6 +397,8 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_VIEW_TRANSFORMATIONS,
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
+        {Ids::ID_VIEW_RENDER_SETTINGS,
+         [](CMainFrame& frame, int) { frame.RenderSettings()->Open(); }},
         {Ids::ID_MIDI_BINDINGS,
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
     };
@@ -433,7 +456,7 @@ void CMainFrame::UpdateEditCommands() {
 }
 
 void CMainFrame::OnEditCopy() {
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     if (!CanBeWritten(figure)) {
         ShowStatusNotice(
             QStringLiteral("La figure contient un nombre infini ou indéfini : elle "

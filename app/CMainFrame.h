@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 
 #include "CmdTarget.h"
+#include "Resources.h"
 
 class CVandrelDoc;
 class CVandrelView;
@@ -19,6 +21,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TransformationsDock;
+class CRenderSettingsDlg;
 
 // The main window: menu bar, accelerators, a dockable toolbar, a status bar and the fern view
 // as its client. Every command goes through RouteCommand: the view, the document, this frame
@@ -61,6 +64,9 @@ public:
     MidiLearn* MidiLearner() const { return midiLearn_; }
     // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
     void OnExportImage();
+    // Affichage › Rendu › Réglages...: the dialog of the density settings, made the first time
+    // it is asked for and shown beside the window.
+    CRenderSettingsDlg* RenderSettings();
 
 signals:
     // A file was dropped on the window; it opens as with Open.
@@ -78,6 +84,8 @@ private:
     void OnCreate();
     QAction* MakeAction(int command, const QString& text);
     void BuildMenu();
+    // Adds `items` to `menu`, a submenu for each item that has its own items.
+    void FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items);
     void BuildToolBar();
     void BuildStatusBar();
     // The transformations table, where the settings left it; the view draws the maps' outlines
@@ -100,6 +108,7 @@ private:
     CVandrelView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     TransformationsDock* transformations_ = nullptr;
+    CRenderSettingsDlg* renderSettings_ = nullptr;
     QLabel* messagePane_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     QTimer* lockTimer_ = nullptr;

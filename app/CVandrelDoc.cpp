@@ -82,7 +82,7 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVandrelDoc::OnSaveDocument(const QString& path) {
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     // Never a file that opening would refuse.
     if (!CanBeWritten(figure)) {
         ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\nla figure "
@@ -152,7 +152,8 @@ void CVandrelDoc::SetPathName(const QString& path) {
 }
 
 bool CVandrelDoc::IsModified() const {
-    return !SameMaps(CaptureFern(), clean_);
+    const FernFigure figure = FernOwner::Instance().Figure();
+    return !SameMaps(figure, clean_) || figure.look != clean_.look;
 }
 
 void CVandrelDoc::CheckModified() {
@@ -164,7 +165,7 @@ void CVandrelDoc::CheckModified() {
 }
 
 void CVandrelDoc::MarkClean() {
-    clean_ = CaptureFern();
+    clean_ = FernOwner::Instance().Figure();
     modified_ = false;
     emit modifiedChanged(false);
 }

@@ -202,7 +202,8 @@ void CellKnobs::Turn(const MidiControl& control, int value) {
     if (binding == nullptr) {
         return;
     }
-    const FernFigure figure = CaptureFern();
+    // The owner's figure, with the look, so that the colours stay as they are.
+    const FernFigure figure = FernOwner::Instance().Figure();
     const std::optional<double> current = CellValue(figure, binding->target);
     if (!current) {
         return;

@@ -1,6 +1,7 @@
 #include "TransformationsDock.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -133,6 +134,11 @@ TransformationsDock::TransformationsDock(QWidget* parent)
                 showMenu(table_->verticalHeader(), table_->verticalHeader()->logicalIndexAt(at), -1,
                          at);
             });
+    connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.column() == COLOUR_COLUMN) {
+            ChooseColour(index.row());
+        }
+    });
     observer_ = FernOwner::Instance().AddObserver([this] { Refresh(); });
 }
 
@@ -207,9 +213,10 @@ void TransformationsDock::Refresh() {
         stale_ = true;
         return;
     }
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     const int selected = FernOwner::Instance().SelectedMap();
-    if (!stale_ && SameMaps(figure, shown_) && selected == shownSelection_) {
+    if (!stale_ && SameMaps(figure, shown_) && figure.look.colours == shown_.look.colours &&
+        selected == shownSelection_) {
         return;
     }
     stale_ = false;
@@ -252,7 +259,7 @@ void TransformationsDock::Refresh() {
             }
         }
         QTableWidgetItem* swatch = table_->item(row, COLOUR_COLUMN);
-        const QColor colour = DefaultMapColour(row);
+        const QColor colour = MapColour(figure.look, row);
         if (swatch->background().color() != colour) {
             swatch->setBackground(colour);
             swatch->setToolTip(colour.name());
@@ -296,7 +303,7 @@ bool TransformationsDock::Apply(const FernFigure& figure, const std::string& nam
 }
 
 bool TransformationsDock::CommitText(int map, int column, const QString& text) {
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column)) {
         return false;
     }
@@ -325,7 +332,7 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
 }
 
 bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column) ||
         steps == 0) {
         return false;
@@ -347,7 +354,7 @@ bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
 }
 
 void TransformationsDock::Run(Command command) {
-    const FernFigure figure = CaptureFern();
+    const FernFigure figure = FernOwner::Instance().Figure();
     const int count = static_cast<int>(figure.maps.size());
     const int selected = FernOwner::Instance().SelectedMap();
     EditResult result;
@@ -396,6 +403,37 @@ void TransformationsDock::Run(Command command) {
         return;
     }
     Apply(*result.figure, name, {}, select);
+}
+
+void TransformationsDock::ChooseColour(int map) {
+    if (map < 0 || map >= FernMapCount()) {
+        return;
+    }
+    const QString label = QString::fromStdString(MapLabel(map));
+    QColorDialog dialog(MapColour(FernOwner::Instance().Look(), map), this);
+    dialog.setObjectName(QStringLiteral("mapColour"));
+    dialog.setWindowTitle(QStringLiteral("Couleur de %1").arg(label));
+    // The same chooser on every desktop, in the program's language.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() == QDialog::Accepted) {
+        SetMapColour(map, dialog.selectedColor());
+    }
+}
+
+bool TransformationsDock::SetMapColour(int map, const QColor& colour) {
+    FernOwner& owner = FernOwner::Instance();
+    const int count = FernMapCount();
+    if (map < 0 || map >= count || !colour.isValid()) {
+        return false;
+    }
+    FernLook look = owner.Look();
+    std::vector<std::uint32_t> colours = MapColours(look, count);
+    colours[static_cast<std::size_t>(map)] = colour.rgb() & 0xFFFFFFu;
+    look.colours = KeptColours(std::move(colours));
+    if (look == owner.Look()) {
+        return false;
+    }
+    return owner.ChangeLook({"la couleur de " + MapLabel(map), {}, Redraw::Erase, false}, look);
 }
 
 QMenu* TransformationsDock::MakeContextMenu(int map, int column) {

@@ -17,7 +17,8 @@ class QToolBar;
 
 // Affichage › Transformations: one row per map of the fern in the chaos game's order, the main
 // map last, with its six coefficients, its probability in percent and its colour. A number is
-// typed in place or turned with the mouse wheel; the dock's toolbar and the rows' context menu
+// typed in place or turned with the mouse wheel; a colour is chosen by activating its swatch
+// (a double click, Entrée); the dock's toolbar and the rows' context menu
 // add, copy, remove, reorder the maps and share the probabilities by area. Every change goes
 // through the fern's owner as one undo step, and the table follows the owner: after each change,
 // undo, redo, file opened or MIDI message, and when the selected map changes.
@@ -46,6 +47,12 @@ public:
     // when `fine`; the steps of one cell that follow each other make one undo step.
     bool StepCell(int map, int column, int steps, bool fine);
     void Run(Command command);
+    // Opens the colour chooser for map `map`, titled "Couleur de A2", and applies the colour
+    // chosen with OK.
+    void ChooseColour(int map);
+    // Gives map `map` the colour `colour` as one step, "la couleur de A2". True when the look
+    // changed.
+    bool SetMapColour(int map, const QColor& colour);
     // The context menu of a cell (column -1 for a row's header): the commands, and for a number
     // cell the MIDI entries. The caller owns it.
     QMenu* MakeContextMenu(int map, int column);

@@ -31,42 +31,71 @@ int Count(const FernFigure& figure) {
     return static_cast<int>(figure.maps.size());
 }
 
-// The figure with `maps` and bounds made from `p`, or the all-zero refusal.
-EditResult WithProbabilities(const FernFigure& figure, std::vector<AffineMap> maps,
-                             const std::vector<double>& p) {
+// A map's row of an edit: the map, its probability and its colour, which move together.
+struct MapRows {
+    std::vector<AffineMap> maps;
+    std::vector<double> p;
+    std::vector<std::uint32_t> colours;
+
+    explicit MapRows(const FernFigure& figure)
+        : maps(figure.maps),
+          p(MapProbabilities(figure)),
+          colours(MapColours(figure.look, Count(figure))) {}
+
+    void Insert(std::size_t at, const AffineMap& map, double probability) {
+        const std::uint32_t colour = FreshMapRgb(colours, static_cast<int>(at));
+        const auto offset = static_cast<std::ptrdiff_t>(at);
+        maps.insert(maps.begin() + offset, map);
+        p.insert(p.begin() + offset, probability);
+        colours.insert(colours.begin() + offset, colour);
+    }
+
+    void Erase(std::size_t at) {
+        const auto offset = static_cast<std::ptrdiff_t>(at);
+        maps.erase(maps.begin() + offset);
+        p.erase(p.begin() + offset);
+        colours.erase(colours.begin() + offset);
+    }
+
+    // Moves row `from` to place `to`, the others keeping their order.
+    void Move(int from, int to) {
+        const auto rotate = [from, to](auto& list) {
+            auto first = list.begin();
+            if (from < to) {
+                std::rotate(first + from, first + from + 1, first + to + 1);
+            } else {
+                std::rotate(first + to, first + from, first + from + 1);
+            }
+        };
+        rotate(maps);
+        rotate(p);
+        rotate(colours);
+    }
+};
+
+// The figure of `rows`, with bounds made from their probabilities, or the all-zero refusal. The
+// view and the rest of the look stay the figure's.
+EditResult WithRows(const FernFigure& figure, MapRows rows) {
     double total = 0;
-    for (double v : p) {
+    for (double v : rows.p) {
         total += v;
     }
     if (!(total > 0)) {
         return {std::nullopt, ALL_ZERO};
     }
     FernFigure result;
-    result.maps = std::move(maps);
-    result.bounds = BoundsFromProbabilities(p);
+    result.bounds = BoundsFromProbabilities(rows.p);
+    result.maps = std::move(rows.maps);
     result.view = figure.view;
+    result.look = figure.look;
+    result.look.colours = KeptColours(std::move(rows.colours));
     return {std::move(result), {}};
 }
 
-// Moves element `from` of both lists to place `to`, the others keeping their order.
-void MoveEntry(std::vector<AffineMap>& maps, std::vector<double>& p, int from, int to) {
-    const auto rotate = [from, to](auto& list) {
-        auto first = list.begin();
-        if (from < to) {
-            std::rotate(first + from, first + from + 1, first + to + 1);
-        } else {
-            std::rotate(first + to, first + from, first + from + 1);
-        }
-    };
-    rotate(maps);
-    rotate(p);
-}
-
 EditResult Moved(const FernFigure& figure, int from, int to) {
-    std::vector<AffineMap> maps = figure.maps;
-    std::vector<double> p = MapProbabilities(figure);
-    MoveEntry(maps, p, from, to);
-    return WithProbabilities(figure, std::move(maps), p);
+    MapRows rows(figure);
+    rows.Move(from, to);
+    return WithRows(figure, std::move(rows));
 }
 
 struct Extent {
@@ -187,12 +216,10 @@ EditResult AddMap(const FernFigure& figure, int index) {
     copy.d *= SHRINK;
     copy.e = SHRINK * from.e + (1 - SHRINK) * extent.centreX + ASIDE * extent.width;
     copy.f = SHRINK * from.f + (1 - SHRINK) * extent.centreY;
-    std::vector<AffineMap> maps = figure.maps;
-    std::vector<double> p = MapProbabilities(figure);
-    const double probability = p[static_cast<std::size_t>(model)];
-    maps.insert(maps.end() - 1, copy);
-    p.insert(p.end() - 1, probability);
-    return WithProbabilities(figure, std::move(maps), p);
+    MapRows rows(figure);
+    const double probability = rows.p[static_cast<std::size_t>(model)];
+    rows.Insert(static_cast<std::size_t>(count - 1), copy, probability);
+    return WithRows(figure, std::move(rows));
 }
 
 EditResult DuplicateMap(const FernFigure& figure, int index) {
@@ -200,25 +227,21 @@ EditResult DuplicateMap(const FernFigure& figure, int index) {
     if (!CanAddMap(count) || !ValidIndex(index, count)) {
         return {};
     }
-    std::vector<AffineMap> maps = figure.maps;
-    std::vector<double> p = MapProbabilities(figure);
+    MapRows rows(figure);
     const auto at = static_cast<std::size_t>(std::min(index + 1, count - 1));
-    const AffineMap copy = maps[static_cast<std::size_t>(index)];
-    const double probability = p[static_cast<std::size_t>(index)];
-    maps.insert(maps.begin() + static_cast<std::ptrdiff_t>(at), copy);
-    p.insert(p.begin() + static_cast<std::ptrdiff_t>(at), probability);
-    return WithProbabilities(figure, std::move(maps), p);
+    const AffineMap copy = rows.maps[static_cast<std::size_t>(index)];
+    const double probability = rows.p[static_cast<std::size_t>(index)];
+    rows.Insert(at, copy, probability);
+    return WithRows(figure, std::move(rows));
 }
 
 EditResult DeleteMap(const FernFigure& figure, int index) {
     if (!CanDeleteMap(index, Count(figure))) {
         return {};
     }
-    std::vector<AffineMap> maps = figure.maps;
-    std::vector<double> p = MapProbabilities(figure);
-    maps.erase(maps.begin() + index);
-    p.erase(p.begin() + index);
-    return WithProbabilities(figure, std::move(maps), p);
+    MapRows rows(figure);
+    rows.Erase(static_cast<std::size_t>(index));
+    return WithRows(figure, std::move(rows));
 }
 
 EditResult MoveMapUp(const FernFigure& figure, int index) {
@@ -261,10 +284,11 @@ EditResult AreaProbabilities(const FernFigure& figure) {
     }
     // Every map flat: each gets the same share.
     const double floor = largest > 0 ? AREA_FLOOR * largest : 1.0;
-    for (double& v : p) {
-        v = std::max(v, floor);
+    MapRows rows(figure);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        rows.p[k] = std::max(p[k], floor);
     }
-    return WithProbabilities(figure, figure.maps, p);
+    return WithRows(figure, std::move(rows));
 }
 
 double ProbabilityPercent(const FernFigure& figure, int index) {
@@ -280,14 +304,13 @@ EditResult SetMapValue(const FernFigure& figure, int index, int column, double v
         return {std::nullopt,
                 "Cette valeur n'est pas un nombre fini : tapez un nombre comme 0,5 ou -1,25."};
     }
-    std::vector<AffineMap> maps = figure.maps;
-    std::vector<double> p = MapProbabilities(figure);
-    AffineMap& map = maps[static_cast<std::size_t>(index)];
+    MapRows rows(figure);
+    AffineMap& map = rows.maps[static_cast<std::size_t>(index)];
     double* const cells[] = {&map.a, &map.b, &map.c, &map.d, &map.e, &map.f};
     if (column != COLUMN_PROBABILITY) {
         *cells[column] = value;
         FernFigure result = figure;
-        result.maps = std::move(maps);
+        result.maps = std::move(rows.maps);
         return {std::move(result), {}};
     }
     if (value < 0) {
@@ -295,8 +318,8 @@ EditResult SetMapValue(const FernFigure& figure, int index, int column, double v
                 "Une probabilité ne peut pas être négative : tapez un pourcentage positif ou "
                 "nul."};
     }
-    p[static_cast<std::size_t>(index)] = value / 100;
-    return WithProbabilities(figure, std::move(maps), p);
+    rows.p[static_cast<std::size_t>(index)] = value / 100;
+    return WithRows(figure, std::move(rows));
 }
 
 std::optional<double> ParseUserNumber(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FernModel.h"
@@ -16,6 +17,13 @@ constexpr int ROW_NUMBERS = 7;
 constexpr int ROW_NUMBERS_3D = 13;
 constexpr std::string_view VIEW_TAG = "vandrel-view";
 constexpr std::string_view BOUNDS_TAG = "vandrel-bounds";
+constexpr std::string_view COLOURS_TAG = "vandrel-colours";
+constexpr std::string_view BACKGROUND_TAG = "vandrel-background";
+constexpr std::string_view BRIGHTNESS_TAG = "vandrel-brightness";
+constexpr std::string_view GAMMA_TAG = "vandrel-gamma";
+constexpr std::string_view VIBRANCY_TAG = "vandrel-vibrancy";
+constexpr std::string_view QUALITY_TAG = "vandrel-quality";
+constexpr int RGB_DIGITS = 6;
 // Recorded bounds are used only while they agree with the file's p's this closely: a p edited
 // by hand makes the running sums move further, and then the p's win.
 constexpr double BOUNDS_AGREEMENT = 1e-9;
@@ -215,23 +223,131 @@ std::optional<FernView> ViewFromComment(std::string_view comment) {
     return view;
 }
 
+// Six hexadecimal digits, 0xRRGGBB.
+std::optional<std::uint32_t> ParseRgb(std::string_view word) {
+    std::uint32_t rgb = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), rgb, 16);
+    if (word.size() != RGB_DIGITS || error != std::errc() || end != word.data() + word.size()) {
+        return std::nullopt;
+    }
+    return rgb;
+}
+
+std::string RgbText(std::uint32_t rgb) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string text(RGB_DIGITS, '0');
+    for (int k = RGB_DIGITS - 1; k >= 0; --k) {
+        text[static_cast<std::size_t>(k)] = DIGITS[rgb & 0xFu];
+        rgb >>= 4;
+    }
+    return text;
+}
+
+// The one setting after `tag`, when it lies in [low, high].
+std::optional<double> SettingFromComment(std::string_view comment, std::string_view tag, double low,
+                                         double high) {
+    const auto numbers = NumbersAfter(comment, tag, 1);
+    if (!numbers || !((*numbers)[0] >= low && (*numbers)[0] <= high)) {
+        return std::nullopt;
+    }
+    return (*numbers)[0];
+}
+
+// The look lines of an entry: each setting on a line of its own, so that a faulty one loses only
+// itself; a colour that is not six hexadecimal digits leaves its map the default one.
+// `placeOfRow` gives the place in the game's order of each row of the file.
+FernLook LookFromComments(const std::vector<std::string_view>& comments,
+                          const std::vector<std::size_t>& placeOfRow, std::size_t count) {
+    FernLook look;
+    std::vector<std::uint32_t> colours = MapColours(look, static_cast<int>(count));
+    bool coloured = false;
+    for (std::string_view comment : comments) {
+        const std::vector<std::string_view> words = Words(comment);
+        if (words.empty()) {
+            continue;
+        }
+        if (words[0] == COLOURS_TAG) {
+            coloured = true;
+            colours = MapColours(look, static_cast<int>(count));
+            for (std::size_t row = 0; row + 1 < words.size() && row < placeOfRow.size(); ++row) {
+                if (const auto rgb = ParseRgb(words[row + 1])) {
+                    colours[placeOfRow[row]] = *rgb;
+                }
+            }
+        } else if (words[0] == BACKGROUND_TAG) {
+            if (words.size() == 2) {
+                if (const auto rgb = ParseRgb(words[1])) {
+                    look.tone.background = *rgb;
+                }
+            }
+        } else if (const auto v = SettingFromComment(comment, BRIGHTNESS_TAG, MIN_BRIGHTNESS,
+                                                     MAX_BRIGHTNESS)) {
+            look.tone.brightness = *v;
+        } else if (const auto v = SettingFromComment(comment, GAMMA_TAG, MIN_GAMMA, MAX_GAMMA)) {
+            look.tone.gamma = *v;
+        } else if (const auto v =
+                       SettingFromComment(comment, VIBRANCY_TAG, MIN_VIBRANCY, MAX_VIBRANCY)) {
+            look.tone.vibrancy = *v;
+        } else if (const auto v = SettingFromComment(comment, QUALITY_TAG, MIN_TARGET_QUALITY,
+                                                     MAX_TARGET_QUALITY)) {
+            look.targetQuality = *v;
+        }
+    }
+    if (coloured) {
+        look.colours = KeptColours(std::move(colours));
+    }
+    return look;
+}
+
+void AppendLook(std::string& out, const FernLook& look, std::size_t count) {
+    const std::vector<std::uint32_t> colours = MapColours(look, static_cast<int>(count));
+    if (!KeptColours(colours).empty()) {
+        out += "  ; " + std::string(COLOURS_TAG);
+        for (std::uint32_t rgb : colours) {
+            out += ' ' + RgbText(rgb);
+        }
+        out += '\n';
+    }
+    const ToneSettings defaults;
+    const ToneSettings& tone = look.tone;
+    if ((tone.background & 0xFFFFFFu) != defaults.background) {
+        out += "  ; " + std::string(BACKGROUND_TAG) + ' ' + RgbText(tone.background & 0xFFFFFFu) +
+               '\n';
+    }
+    const std::pair<std::string_view, std::pair<double, double>> settings[] = {
+        {BRIGHTNESS_TAG, {tone.brightness, defaults.brightness}},
+        {GAMMA_TAG, {tone.gamma, defaults.gamma}},
+        {VIBRANCY_TAG, {tone.vibrancy, defaults.vibrancy}},
+        {QUALITY_TAG, {look.targetQuality, DEFAULT_TARGET_QUALITY}},
+    };
+    for (const auto& [tag, values] : settings) {
+        if (std::bit_cast<std::uint64_t>(values.first) !=
+            std::bit_cast<std::uint64_t>(values.second)) {
+            out += "  ; " + std::string(tag) + ' ' + Shortest(values.first) + '\n';
+        }
+    }
+}
+
 FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_view>& comments) {
     const std::size_t count = ModelMapCount(rows.size());
     FernFigure figure;
     figure.maps.resize(count);
     std::vector<double> p(count);
     const std::size_t main = MostProbable(rows);
+    std::vector<std::size_t> placeOfRow(rows.size(), count - 1);
     std::size_t slot = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (k != main) {
             figure.maps[slot] = rows[k].map;
             p[slot] = rows[k].p;
+            placeOfRow[k] = slot;
             ++slot;
         }
     }
     figure.maps[count - 1] = rows[main].map;
     p[count - 1] = rows[main].p;
     figure.bounds = BoundsFromProbabilities(p);
+    figure.look = LookFromComments(comments, placeOfRow, count);
     for (std::string_view comment : comments) {
         if (const auto view = ViewFromComment(comment)) {
             figure.view = view;
@@ -510,7 +626,8 @@ bool CanBeWritten(const FernFigure& figure) {
     return !figure.maps.empty() && figure.maps.size() <= MAX_MAPS &&
            t.size() == figure.maps.size() &&
            std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); }) &&
-           (!figure.view || (std::isfinite(figure.view->scale) && figure.view->scale > 0));
+           (!figure.view || (std::isfinite(figure.view->scale) && figure.view->scale > 0)) &&
+           LookInRange(figure.look);
 }
 
 std::string WriteIfs(const FernFigure& figure, std::string_view name) {
@@ -538,6 +655,7 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
         }
         out += '\n';
     }
+    AppendLook(out, figure.look, figure.maps.size());
     out += "}\n";
     return out;
 }

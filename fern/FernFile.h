@@ -70,17 +70,32 @@ struct IfsReadResult {
 // probability 0, placed before the main map. The bounds are the running sums of the p's in that
 // order divided by their total, unless the entry's own comment lines record the exact bounds for
 // these p's.
+//
+// The look comes from the entry's comment lines, each setting on a line of its own:
+//     ; vandrel-colours RRGGBB RRGGBB ...   a colour per row, in the rows' order
+//     ; vandrel-background RRGGBB
+//     ; vandrel-brightness 1.5
+//     ; vandrel-gamma 2.2
+//     ; vandrel-vibrancy 1
+//     ; vandrel-quality 1000
+// They are comments, which no fault in them makes the file unreadable: a line that is not a tag
+// and its value, a number that is not finite or lies outside its range (MIN_BRIGHTNESS to
+// MAX_BRIGHTNESS and so on, in FernLook.h) is passed over and its setting keeps the default; a
+// colour that is not six hexadecimal digits leaves its map the default colour, and colours past
+// the last row are passed over. Of two lines with the same tag the last counts.
 IfsReadResult ReadIfs(std::string_view text);
 
 // Writes one entry named `name` (blanks and the format's own signs replaced): every map in the
 // figure's order, each number as the shortest text that reads back to the same double, then
-// the view and, where the p's alone would not give back the bounds bit for bit, the exact
-// bounds, both in comment lines that other programs skip.
+// the view, where the p's alone would not give back the bounds bit for bit the exact bounds,
+// and each setting of the look that is not the default (the colours when one map's is not), all
+// in comment lines that other programs skip. A figure with the default look gives the text it
+// gave before figures had a look.
 std::string WriteIfs(const FernFigure& figure, std::string_view name);
 
 // True when the figure is one that ReadIfs takes back: 1 to MAX_MAPS maps, one bound per map,
-// finite maps and bounds, and a view, when there is one, of finite positive scale. WriteIfs is
-// only for such figures.
+// finite maps and bounds, a view, when there is one, of finite positive scale, and a look whose
+// numbers are finite and in their ranges (LookInRange). WriteIfs is only for such figures.
 bool CanBeWritten(const FernFigure& figure);
 
 // The bounds that probabilities give, in the game's order: their running sums divided by their

@@ -1,7 +1,10 @@
 #include "FernLook.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -32,4 +35,60 @@ std::uint32_t MapRgb(const FernLook& look, int index) {
         return look.colours[static_cast<std::size_t>(index)] & 0xFFFFFFu;
     }
     return DefaultMapRgb(index);
+}
+
+std::vector<std::uint32_t> MapColours(const FernLook& look, int count) {
+    std::vector<std::uint32_t> colours;
+    for (int k = 0; k < count; ++k) {
+        colours.push_back(MapRgb(look, k));
+    }
+    return colours;
+}
+
+std::vector<std::uint32_t> KeptColours(std::vector<std::uint32_t> colours) {
+    for (std::uint32_t& colour : colours) {
+        colour &= 0xFFFFFFu;
+    }
+    while (!colours.empty() &&
+           colours.back() == DefaultMapRgb(static_cast<int>(colours.size()) - 1)) {
+        colours.pop_back();
+    }
+    return colours;
+}
+
+std::uint32_t FreshMapRgb(const std::vector<std::uint32_t>& colours, int index) {
+    for (int k = 0; k < static_cast<int>(PALETTE.size()); ++k) {
+        const std::uint32_t colour = DefaultMapRgb(k);
+        if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
+            return colour;
+        }
+    }
+    return DefaultMapRgb(index);
+}
+
+bool LookInRange(const FernLook& look) {
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+    const ToneSettings& tone = look.tone;
+    return within(tone.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS) &&
+           within(tone.gamma, MIN_GAMMA, MAX_GAMMA) &&
+           within(tone.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY) &&
+           within(look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY);
+}
+
+FernLook KeptLook(const FernLook& look, int count) {
+    // A NaN or an infinity stays as it is: a figure with one is refused, not mended.
+    const auto clamped = [](double v, double low, double high) {
+        return std::isfinite(v) ? std::clamp(v, low, high) : v;
+    };
+    FernLook kept = look;
+    kept.tone.background &= 0xFFFFFFu;
+    kept.tone.brightness = clamped(look.tone.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS);
+    kept.tone.gamma = clamped(look.tone.gamma, MIN_GAMMA, MAX_GAMMA);
+    kept.tone.vibrancy = clamped(look.tone.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY);
+    kept.targetQuality = clamped(look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY);
+    if (count >= 0 && kept.colours.size() > static_cast<std::size_t>(count)) {
+        kept.colours.resize(static_cast<std::size_t>(count));
+    }
+    kept.colours = KeptColours(std::move(kept.colours));
+    return kept;
 }

@@ -18,6 +18,17 @@ struct ToneSettings {
 // The quality a density picture refines to, in points per pixel, unless the user sets another.
 constexpr double DEFAULT_TARGET_QUALITY = 1000.0;
 
+// The ranges of the settings. The owner keeps every look inside them, the settings dialog offers
+// no more, and a file's value outside its range is not read.
+constexpr double MIN_BRIGHTNESS = 0.01;
+constexpr double MAX_BRIGHTNESS = 100.0;
+constexpr double MIN_GAMMA = 0.1;
+constexpr double MAX_GAMMA = 10.0;
+constexpr double MIN_VIBRANCY = 0.0;
+constexpr double MAX_VIBRANCY = 1.0;
+constexpr double MIN_TARGET_QUALITY = 10.0;
+constexpr double MAX_TARGET_QUALITY = 100000.0;
+
 struct FernLook {
     // 0xRRGGBB for the maps in the chaos game's order; a map past the end has its default.
     std::vector<std::uint32_t> colours;
@@ -34,3 +45,21 @@ std::uint32_t DefaultMapRgb(int index);
 
 // The colour of map `index`: the look's own, else the default.
 std::uint32_t MapRgb(const FernLook& look, int index);
+
+// The colours of maps 0 to count - 1, each the look's own or the default.
+std::vector<std::uint32_t> MapColours(const FernLook& look, int count);
+
+// The colours as a look keeps them: 0xRRGGBB, without the trailing ones that are their map's
+// default, so that the same colours always make equal looks (none at all for the defaults).
+std::vector<std::uint32_t> KeptColours(std::vector<std::uint32_t> colours);
+
+// The colour a new map gets among `colours`: the first default colour that no map has yet, else
+// the default of place `index`.
+std::uint32_t FreshMapRgb(const std::vector<std::uint32_t>& colours, int index);
+
+// Every number finite and inside its range.
+bool LookInRange(const FernLook& look);
+
+// The look with each finite number brought into its range (a NaN or an infinity stays, for the
+// caller to refuse), its colours kept as KeptColours keeps them, at most `count` of them.
+FernLook KeptLook(const FernLook& look, int count);

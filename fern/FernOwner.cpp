@@ -63,10 +63,18 @@ void FernOwner::Generate() {
     GenerateFern();
 }
 
-FernState FernOwner::Current() const {
+FernFigure FernOwner::Figure() const {
     FernFigure figure = CaptureFern();
     figure.look = look_;
-    return {std::move(figure), drawnFromX_, drawnFromY_, drawnFromRandom_};
+    return figure;
+}
+
+FernState FernOwner::Current() const {
+    return {Figure(), drawnFromX_, drawnFromY_, drawnFromRandom_};
+}
+
+void FernOwner::SetLook(const FernLook& look) {
+    look_ = KeptLook(look, FernMapCount());
 }
 
 void FernOwner::Tell(Redraw redraw) {
@@ -115,12 +123,12 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
         FernFigure maps = figure;
         maps.view.reset();
         ApplyFern(maps);
-        look_ = figure.look;
+        SetLook(figure.look);
     });
 }
 
 bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
-    return Change(change, [this, &look] { look_ = look; });
+    return Change(change, [this, &look] { SetLook(look); });
 }
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
@@ -128,7 +136,7 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     fitted_ = false;
     const FernState before = Current();
     apply();
-    if (!CanBeWritten(CaptureFern()) && CanBeWritten(before.figure)) {
+    if (!CanBeWritten(Figure()) && CanBeWritten(before.figure)) {
         // The figure as it was; the chaos game stays where it stands, as nothing is drawn.
         ApplyFern(before.figure);
         look_ = before.figure.look;
@@ -153,7 +161,7 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
     // The fitted view goes into the step with the figure, so that undo takes both back.
     const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit] {
         ApplyFern(figure);
-        look_ = figure.look;
+        SetLook(figure.look);
         if (fit) {
             ApplyFit();
         }

@@ -126,8 +126,13 @@ public:
     // The map colours and tone mapping of the figure, and a new one as one change (a colour
     // chosen in the table, the density settings). The look follows the figure through files,
     // undo and redo; Reset and Start give the default one.
+    // A look comes in with its numbers brought into their ranges (KeptLook); one with an
+    // infinite or undefined number is refused as a figure with one is.
     const FernLook& Look() const { return look_; }
     bool ChangeLook(const FernChange& change, const FernLook& look);
+    // The model's figure (CaptureFern) with the look: what a file saves, and what an edit of the
+    // figure starts from so that the colours stay with their maps.
+    FernFigure Figure() const;
 
     // Others who follow the figure (the transformations table, the outlines on the canvas):
     // called after every change, undo, redo and reset, and when the selected map changes.
@@ -162,6 +167,8 @@ private:
     // Writes the framing of the model's figure into the model's scale and pan; false when there
     // is no frame size or no box.
     bool ApplyFit();
+    // Takes `look` as the model's figure, of its map count, keeps it.
+    void SetLook(const FernLook& look);
 
     Listeners listeners_;
     std::vector<std::pair<int, std::function<void()>>> observers_;

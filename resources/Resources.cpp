@@ -38,10 +38,15 @@ constexpr MenuItem EDIT_MENU[] = {
     {ID_EDIT_RESET_FERN, "Réinitialiser la &fougère"},
 };
 
+constexpr MenuItem RENDER_MENU[] = {
+    {ID_VIEW_RENDER_SETTINGS, "Ré&glages..."},
+};
+
 constexpr MenuItem VIEW_MENU[] = {
     {ID_VIEW_TOOLBAR, "&Barre d'outils"},          {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
     {ID_VIEW_TRANSFORMATIONS, "T&ransformations"}, {ID_PARAMETERS, "Paramètres"},
     {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},    {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
+    {ID_SEPARATOR, "Re&ndu", RENDER_MENU},
 };
 
 // "Entrée" is filled with the input ports each time it opens.
@@ -104,6 +109,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_VIEW_FIT,
      "Agrandit ou réduit la figure pour qu'elle remplisse la fenêtre, centrée, avec une "
      "marge\nAjuster à la fenêtre"},
+    {ID_VIEW_RENDER_SETTINGS,
+     "Règle le fond, la luminosité, le gamma, la vivacité et la qualité des images en "
+     "densité\nRéglages du rendu"},
     {ID_MIDI_INPUT, "Choisit l'entrée MIDI dont les contrôleurs remodèlent la fougère"},
     {ID_MIDI_VIRTUAL,
      "Ouvre le port MIDI virtuel « vandrel », auquel d'autres programmes peuvent se connecter"},

@@ -14,8 +14,10 @@
 namespace Resources {
 
 struct MenuItem {
-    int command;       // Ids::ID_SEPARATOR for a separator
+    int command;       // Ids::ID_SEPARATOR for a separator or a submenu
     const char* text;  // UTF-8; null for a separator
+    // The items of a submenu that `text` names; empty for a command.
+    std::span<const MenuItem> submenu = {};
 };
 
 struct Popup {

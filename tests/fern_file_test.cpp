@@ -109,6 +109,18 @@ TEST(FernFileTest, OnlyFiguresThatReadBackCanBeWritten) {
         {"a NaN bound", [nan](FernFigure& f) { f.bounds[1] = nan; }, false},
         {"an infinite scale", [inf](FernFigure& f) { f.view->scale = inf; }, false},
         {"a zero scale", [](FernFigure& f) { f.view->scale = 0; }, false},
+        {"a look of its own",
+         [](FernFigure& f) {
+             f.look.colours = {0x123456};
+             f.look.tone = {0x000000, MAX_BRIGHTNESS, MIN_GAMMA, MIN_VIBRANCY};
+             f.look.targetQuality = MAX_TARGET_QUALITY;
+         },
+         true},
+        {"a NaN gamma", [nan](FernFigure& f) { f.look.tone.gamma = nan; }, false},
+        {"an infinite brightness", [inf](FernFigure& f) { f.look.tone.brightness = inf; }, false},
+        {"an infinite quality", [inf](FernFigure& f) { f.look.targetQuality = -inf; }, false},
+        {"a vibrancy above 1", [](FernFigure& f) { f.look.tone.vibrancy = 1.5; }, false},
+        {"a zero quality", [](FernFigure& f) { f.look.targetQuality = 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +131,7 @@ TEST(FernFileTest, OnlyFiguresThatReadBackCanBeWritten) {
             const FernFigure back = ReadBack(figure);
             EXPECT_TRUE(SameMaps(back, figure));
             EXPECT_EQ(back.view, figure.view);
+            EXPECT_EQ(back.look, figure.look);
         }
     }
 }
@@ -272,6 +285,198 @@ TEST(FernFileTest, RecordedBoundsYieldToEditedProbabilities) {
 }  // namespace
 
 namespace {
+
+// A look that no setting of leaves at its default, in numbers that no short decimal names.
+FernLook UnusualLook() {
+    FernLook look;
+    look.colours = {0x000000, 0xFFFFFF, DefaultMapRgb(2), 0x0A0B0C};
+    look.tone.background = 0x102030;
+    look.tone.brightness = 1.0 / 3.0;
+    look.tone.gamma = 0.1 + 0.2 + 2.0;
+    look.tone.vibrancy = 0.7 * 0.3;
+    look.targetQuality = 333.0 + 1.0 / 7.0;
+    return look;
+}
+
+TEST(FernFileTest, TheLookComesBackBitForBitInCommentLines) {
+    InitFern();
+    FernFigure figure = CaptureFern();
+    figure.look = UnusualLook();
+    const std::string text = WriteIfs(figure, "fougere");
+    EXPECT_NE(text.find("\n  ; vandrel-colours 000000 FFFFFF F58231 0A0B0C\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  ; vandrel-background 102030\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  ; vandrel-gamma 2.3\n"), std::string::npos) << text;
+    const FernFigure back = ReadBack(figure);
+    EXPECT_EQ(back.look, figure.look);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(bits(back.look.tone.brightness), bits(1.0 / 3.0));
+    EXPECT_EQ(bits(back.look.targetQuality), bits(333.0 + 1.0 / 7.0));
+
+    // Other programs skip the lines: without them the file is the same figure, default look.
+    std::string plain = text;
+    while (plain.find("  ; vandrel-") != std::string::npos) {
+        const std::size_t at = plain.find("  ; vandrel-");
+        plain.erase(at, plain.find('\n', at) + 1 - at);
+    }
+    const IfsReadResult read = ReadIfs(plain);
+    ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+    EXPECT_EQ(read.figure.maps, figure.maps);
+    EXPECT_EQ(read.figure.look, FernLook{});
+}
+
+TEST(FernFileTest, TheDefaultLookWritesNoLineAndTheTextOfBefore) {
+    InitFern();
+    FernFigure figure = CaptureFern();
+    const std::string before =
+        "fougere {\n"
+        "  0 0 0 0.16 0 0 0.01\n"
+        "  0.2 -0.26 0.23 0.22 0 1.6 0.07\n"
+        "  -0.15 0.28 0.26 0.24 0 0.44 0.06999999999999999\n"
+        "  0.85 0.04 -0.04 0.85 0 1.6 0.85\n"
+        "  ; vandrel-view 50 0 0\n"
+        "  ; vandrel-bounds 0.01 0.08 0.15 0\n"
+        "}\n";
+    EXPECT_EQ(WriteIfs(figure, "fougere"), before);
+    // The default colours written out, or some of them, are still the default look.
+    figure.look.colours = {DefaultMapRgb(0), DefaultMapRgb(1), DefaultMapRgb(2), DefaultMapRgb(3),
+                           0x123456};
+    EXPECT_EQ(WriteIfs(figure, "fougere"), before);
+    figure.look.colours = {0xFF000000u | DefaultMapRgb(0)};
+    EXPECT_EQ(WriteIfs(figure, "fougere"), before);
+}
+
+// Colours are written in the rows' order: a file whose rows are put in another order by hand,
+// or that has fewer rows than the model's four maps, keeps each colour with its row.
+TEST(FernFileTest, ColoursStayWithTheirRows) {
+    const IfsReadResult foreign = ReadIfs(
+        "fern {\n"
+        "  .85 .04 -.04 .85 0 1.6 .85\n"
+        "  0 0 0 .16 0 0 .01\n"
+        "  .2 -.26 .23 .22 0 1.6 .07\n"
+        "  -.15 .28 .26 .24 0 .44 .07\n"
+        "  ; vandrel-colours 111111 222222 333333 444444\n"
+        "}\n");
+    ASSERT_EQ(foreign.kind, IfsReadResult::Kind::Figure);
+    // The most probable row goes last, as the main map, with its colour.
+    EXPECT_EQ(foreign.figure.maps[3].a, 0.85);
+    EXPECT_EQ(MapColours(foreign.figure.look, 4),
+              (std::vector<std::uint32_t>{0x222222, 0x333333, 0x444444, 0x111111}));
+
+    const IfsReadResult two = ReadIfs(
+        "dragon {\n"
+        "  .5 -.5 .5 .5 0 0 .5\n"
+        "  -.5 -.5 .5 -.5 1 0 .5\n"
+        "  ; vandrel-colours abcdef 000000\n"
+        "}\n");
+    ASSERT_EQ(two.kind, IfsReadResult::Kind::Figure);
+    EXPECT_EQ(MapColours(two.figure.look, 4),
+              (std::vector<std::uint32_t>{0xABCDEF, DefaultMapRgb(1), DefaultMapRgb(2), 0x000000}));
+}
+
+// Look lines are comments: a fault in one never makes the file unreadable, never brings in a
+// number that is not finite or out of its range, and costs only that setting.
+TEST(FernFileTest, FaultyLookLinesKeepTheDefaultsOfWhatTheySay) {
+    struct Case {
+        const char* line;
+        std::function<void(FernLook&)> expected;
+    };
+    const auto unchanged = [](FernLook&) {};
+    const Case cases[] = {
+        {"vandrel-gamma nan", unchanged},
+        {"vandrel-gamma inf", unchanged},
+        {"vandrel-gamma -inf", unchanged},
+        {"vandrel-gamma 1e999", unchanged},
+        {"vandrel-gamma 0", unchanged},
+        {"vandrel-gamma -2", unchanged},
+        {"vandrel-gamma 3 4", unchanged},
+        {"vandrel-gamma", unchanged},
+        {"vandrel-gamma 3,5", unchanged},
+        {"vandrel-gamma 0x10", unchanged},
+        {"VANDREL-GAMMA 3", unchanged},
+        {"vandrel-gamma 3", [](FernLook& l) { l.tone.gamma = 3; }},
+        {"vandrel-brightness -1", unchanged},
+        {"vandrel-brightness 0", unchanged},
+        {"vandrel-brightness 1e6", unchanged},
+        {"vandrel-brightness +2.5", [](FernLook& l) { l.tone.brightness = 2.5; }},
+        {"vandrel-vibrancy 1.5", unchanged},
+        {"vandrel-vibrancy -0.1", unchanged},
+        {"vandrel-vibrancy 0", [](FernLook& l) { l.tone.vibrancy = 0; }},
+        {"vandrel-quality 0", unchanged},
+        {"vandrel-quality -5", unchanged},
+        {"vandrel-quality 1e300", unchanged},
+        {"vandrel-quality 10", [](FernLook& l) { l.targetQuality = 10; }},
+        {"vandrel-background 12345", unchanged},
+        {"vandrel-background GGGGGG", unchanged},
+        {"vandrel-background #000000", unchanged},
+        {"vandrel-background -00000", unchanged},
+        {"vandrel-background 000000 000000", unchanged},
+        {"vandrel-background 000000", [](FernLook& l) { l.tone.background = 0; }},
+        {"vandrel-background c0ffee", [](FernLook& l) { l.tone.background = 0xC0FFEE; }},
+        {"vandrel-colours", unchanged},
+        {"vandrel-colours zz 12345 1234567 +12345", unchanged},
+        // A faulty colour leaves its map the default; colours past the rows are passed over.
+        {"vandrel-colours 123456 nope -1 654321 ABCDEF 999999 888888",
+         [](FernLook& l) {
+             l.colours = {0x123456, DefaultMapRgb(1), DefaultMapRgb(2), 0x654321};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The rows in the game's order, the main map last, so that colours fall where written.
+        const std::string text =
+            "fern {\n"
+            "  0 0 0 .16 0 0 .01\n"
+            "  .2 -.26 .23 .22 0 1.6 .07\n"
+            "  -.15 .28 .26 .24 0 .44 .07\n"
+            "  .85 .04 -.04 .85 0 1.6 .85\n"
+            "  ; " +
+            std::string(c.line) + "\n}\n";
+        const IfsReadResult read = ReadIfs(text);
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
+        FernLook expected;
+        c.expected(expected);
+        EXPECT_EQ(read.figure.look, expected);
+        EXPECT_TRUE(CanBeWritten(read.figure));
+    }
+}
+
+// Look lines cut and spliced at random: the file always reads, with a look in range that
+// writes and reads back unchanged.
+TEST(FernFileTest, MangledLookLinesAlwaysGiveAWritableLook) {
+    const std::string rows =
+        "fern {\n  0 0 0 .16 0 0 .01\n  .2 -.26 .23 .22 0 1.6 .07\n"
+        "  -.15 .28 .26 .24 0 .44 .07\n  .85 .04 -.04 .85 0 1.6 .85\n";
+    const std::string lines =
+        "; vandrel-colours 000000 FFFFFF F58231 0A0B0C\n; vandrel-background 102030\n"
+        "; vandrel-brightness 0.3333333333333333\n; vandrel-gamma 2.3\n"
+        "; vandrel-vibrancy 0.21\n; vandrel-quality 333.14285714285717\n";
+    const std::string alphabet = " .-+eE0123456789abcdefABCDEFxn#i";
+    FernRandom random;
+    for (int round = 0; round < 2000; ++round) {
+        std::string look = lines;
+        const int edits = 1 + random.Next() % 6;
+        for (int e = 0; e < edits && !look.empty(); ++e) {
+            std::size_t at = static_cast<std::size_t>(random.Next()) % look.size();
+            if (look[at] == '\n' || look[at] == ';') {
+                continue;  // the lines stay comment lines
+            }
+            const char c = alphabet[static_cast<std::size_t>(random.Next()) % alphabet.size()];
+            if (random.Next() % 2 == 0) {
+                look.insert(at, 1, c);
+            } else {
+                look[at] = c;
+            }
+        }
+        const std::string text = rows + look + "}\n";
+        const IfsReadResult read = ReadIfs(text);
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << text;
+        const FernLook& got = read.figure.look;
+        EXPECT_TRUE(LookInRange(got)) << text;
+        EXPECT_TRUE(CanBeWritten(read.figure)) << text;
+        EXPECT_EQ(ReadBack(read.figure).look, got) << text;
+    }
+}
 
 // Texts near a valid one, cut and spliced at random: the reader either takes a figure it can
 // write and read back unchanged, or says why not; it never reads out of bounds (run under

@@ -77,7 +77,14 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
     EXPECT_EQ(
         MenuTexts(2),
         (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
-                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0"}));
+                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0", "Re&ndu"}));
+    QMenu* render = frame->menuBar()->actions().at(2)->menu()->actions().last()->menu();
+    ASSERT_NE(render, nullptr);
+    std::vector<QString> renderTexts;
+    for (QAction* a : render->actions()) {
+        renderTexts.push_back(a->text());
+    }
+    EXPECT_EQ(renderTexts, (std::vector<QString>{"Ré&glages..."}));
     EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
@@ -95,7 +102,7 @@ TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledWithTheirAccelerators) {
           Ids::ID_FILE_PRINT, Ids::ID_FILE_PRINT_PREVIEW, Ids::ID_FILE_PRINT_SETUP,
           Ids::ID_APP_EXIT, Ids::ID_PARAMETERS, Ids::ID_VIEW_TOOLBAR, Ids::ID_VIEW_STATUS_BAR,
           Ids::ID_VIEW_TRANSFORMATIONS, Ids::ID_APP_ABOUT, Ids::ID_EDIT_COPY, Ids::ID_EDIT_PASTE,
-          Ids::ID_EDIT_RESET_FERN, Ids::ID_VIEW_FIT}) {
+          Ids::ID_EDIT_RESET_FERN, Ids::ID_VIEW_FIT, Ids::ID_VIEW_RENDER_SETTINGS}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(Action(id)->isEnabled());
     }

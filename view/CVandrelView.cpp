@@ -185,13 +185,14 @@ QPointF CVandrelView::ToPixel(FernPoint point) const {
 void CVandrelView::PaintOutlines(QPainter& painter) const {
     const std::vector<AffineMap> maps = CaptureFern().maps;
     const int count = static_cast<int>(maps.size());
-    const int selected = FernOwner::Instance().SelectedMap();
+    const FernOwner& owner = FernOwner::Instance();
+    const int selected = owner.SelectedMap();
     painter.setRenderHint(QPainter::Antialiasing);
     // The selected outline last, over the others.
     for (int n = 0; n < count; ++n) {
         const int k = selected >= 0 && selected < count ? (selected + 1 + n) % count : n;
         const bool chosen = k == selected;
-        const QColor colour = DefaultMapColour(k);
+        const QColor colour = MapColour(owner.Look(), k);
         QPolygonF outline;
         for (const FernPoint& corner : OutlineCorners(maps[k], box_)) {
             outline << ToPixel(corner);
@@ -266,7 +267,7 @@ void CVandrelView::ReleaseMap() {
 
 void CVandrelView::ReplaceMap(int k, const AffineMap& map, const std::string& name,
                               const std::string& gesture) {
-    FernFigure figure = CaptureFern();
+    FernFigure figure = FernOwner::Instance().Figure();
     if (k < 0 || k >= static_cast<int>(figure.maps.size())) {
         return;
     }

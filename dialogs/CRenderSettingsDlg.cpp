@@ -1,0 +1,246 @@
+#include "CRenderSettingsDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "FernOwner.h"
+
+namespace {
+
+constexpr std::uint32_t WHITE = 0xFFFFFF;
+constexpr std::uint32_t BLACK = 0x000000;
+constexpr int SPIN_DECIMALS = 3;
+// Significant digits of a value on a logarithmic slider: enough that each position of the
+// slider gives a value of its own.
+constexpr int LOG_DIGITS = 4;
+constexpr int QUALITY_STEP = 100;
+
+struct SettingInfo {
+    const char* label;
+    const char* gesture;
+    const char* stepName;  // the undo step
+    double low;
+    double high;
+    bool logarithmic;
+    double (*get)(const FernLook&);
+    void (*set)(FernLook&, double);
+};
+
+constexpr SettingInfo INFOS[CRenderSettingsDlg::SETTINGS] = {
+    {"&Luminosité :", "render-brightness", "le réglage de la luminosité", MIN_BRIGHTNESS,
+     MAX_BRIGHTNESS, true, [](const FernLook& look) { return look.tone.brightness; },
+     [](FernLook& look, double v) { look.tone.brightness = v; }},
+    {"&Gamma :", "render-gamma", "le réglage du gamma", MIN_GAMMA, MAX_GAMMA, true,
+     [](const FernLook& look) { return look.tone.gamma; },
+     [](FernLook& look, double v) { look.tone.gamma = v; }},
+    {"&Vivacité :", "render-vibrancy", "le réglage de la vivacité", MIN_VIBRANCY, MAX_VIBRANCY,
+     false, [](const FernLook& look) { return look.tone.vibrancy; },
+     [](FernLook& look, double v) { look.tone.vibrancy = v; }},
+};
+
+const SettingInfo& Info(CRenderSettingsDlg::Setting setting) {
+    return INFOS[setting];
+}
+
+QString OtherBackground(std::uint32_t rgb) {
+    return QStringLiteral("Autre (%1)").arg(QColor::fromRgb(0xFF000000u | rgb).name());
+}
+
+}  // namespace
+
+int SliderPositionFor(CRenderSettingsDlg::Setting setting, double value) {
+    const SettingInfo& info = Info(setting);
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    value = std::clamp(value, info.low, info.high);
+    const double share = info.logarithmic
+                             ? std::log(value / info.low) / std::log(info.high / info.low)
+                             : (value - info.low) / (info.high - info.low);
+    return static_cast<int>(std::lround(share * CRenderSettingsDlg::SLIDER_STEPS));
+}
+
+double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position) {
+    const SettingInfo& info = Info(setting);
+    const double share = std::clamp(position, 0, CRenderSettingsDlg::SLIDER_STEPS) /
+                         static_cast<double>(CRenderSettingsDlg::SLIDER_STEPS);
+    const double value = info.logarithmic ? info.low * std::pow(info.high / info.low, share)
+                                          : info.low + share * (info.high - info.low);
+    // A short number, as people write them, that still gives back the position.
+    const int decimals = info.logarithmic
+                             ? LOG_DIGITS - 1 - static_cast<int>(std::floor(std::log10(value)))
+                             : SPIN_DECIMALS;
+    const double unit = std::pow(10.0, decimals);
+    return std::clamp(std::round(value * unit) / unit, info.low, info.high);
+}
+
+CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("renderSettings"));
+    setWindowTitle(QStringLiteral("Réglages du rendu"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    background_ = new QComboBox(this);
+    background_->addItem(QStringLiteral("Blanc"), WHITE);
+    background_->addItem(QStringLiteral("Noir"), BLACK);
+    background_->setToolTip(QStringLiteral("Le fond des images en densité"));
+    form->addRow(QStringLiteral("&Fond :"), background_);
+    connect(background_, &QComboBox::activated, this, [this](int index) {
+        if (updating_ || index < 0) {
+            return;
+        }
+        FernLook look = FernOwner::Instance().Look();
+        look.tone.background = background_->itemData(index).toUInt();
+        ChangeLook(look, "le réglage du fond", {});
+    });
+
+    for (int k = 0; k < SETTINGS; ++k) {
+        const auto setting = static_cast<Setting>(k);
+        const SettingInfo& info = Info(setting);
+        auto* slider = new QSlider(Qt::Horizontal, this);
+        slider->setRange(0, SLIDER_STEPS);
+        slider->setPageStep(SLIDER_STEPS / 10);
+        auto* spin = new QDoubleSpinBox(this);
+        spin->setRange(info.low, info.high);
+        spin->setDecimals(SPIN_DECIMALS);
+        spin->setSingleStep(info.logarithmic ? 0.1 : 0.05);
+        // A typed value counts when it is complete (Entrée or leaving the box), not at each
+        // keystroke.
+        spin->setKeyboardTracking(false);
+        auto* row = new QHBoxLayout;
+        row->addWidget(slider, 1);
+        row->addWidget(spin);
+        form->addRow(QString::fromUtf8(info.label), row);
+        sliders_[setting] = slider;
+        spinBoxes_[setting] = spin;
+
+        connect(slider, &QAbstractSlider::valueChanged, this, [this, setting](int position) {
+            if (!updating_) {
+                ChangeSetting(setting, SettingAtPosition(setting, position));
+            }
+        });
+        // A drag of the thumb is one undo step, however long it pauses.
+        connect(slider, &QAbstractSlider::sliderPressed, this,
+                [setting] { FernOwner::Instance().BeginGesture(Info(setting).gesture); });
+        connect(slider, &QAbstractSlider::sliderReleased, this,
+                [] { FernOwner::Instance().EndGesture(); });
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, setting](double value) {
+            if (!updating_) {
+                ChangeSetting(setting, value);
+            }
+        });
+    }
+
+    quality_ = new QSpinBox(this);
+    quality_->setRange(static_cast<int>(MIN_TARGET_QUALITY), static_cast<int>(MAX_TARGET_QUALITY));
+    quality_->setSingleStep(QUALITY_STEP);
+    quality_->setSuffix(QStringLiteral(" points/pixel"));
+    quality_->setKeyboardTracking(false);
+    quality_->setToolTip(
+        QStringLiteral("Une image en densité s'affine jusqu'à cette qualité, puis s'arrête"));
+    form->addRow(QStringLiteral("&Qualité visée :"), quality_);
+    connect(quality_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (updating_) {
+            return;
+        }
+        FernLook look = FernOwner::Instance().Look();
+        look.targetQuality = value;
+        ChangeLook(look, "le réglage de la qualité visée", "render-quality");
+    });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    observer_ = FernOwner::Instance().AddObserver([this] {
+        if (isVisible()) {
+            FollowOwner();
+        }
+    });
+    FollowOwner();
+}
+
+CRenderSettingsDlg::~CRenderSettingsDlg() {
+    FernOwner::Instance().RemoveObserver(observer_);
+}
+
+void CRenderSettingsDlg::Open() {
+    if (!isVisible()) {
+        opening_ = FernOwner::Instance().Look();
+        FollowOwner();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void CRenderSettingsDlg::FollowOwner() {
+    const FernLook& look = FernOwner::Instance().Look();
+    updating_ = true;
+    const std::uint32_t background = look.tone.background & 0xFFFFFFu;
+    // A file may carry a background other than white or black: it shows as a third entry.
+    while (background_->count() > 2) {
+        background_->removeItem(2);
+    }
+    int index = background_->findData(background);
+    if (index < 0) {
+        background_->addItem(OtherBackground(background), background);
+        index = 2;
+    }
+    background_->setCurrentIndex(index);
+    for (int k = 0; k < SETTINGS; ++k) {
+        const auto setting = static_cast<Setting>(k);
+        const double value = Info(setting).get(look);
+        // A thumb being dragged stays under the pointer.
+        if (!sliders_[setting]->isSliderDown()) {
+            sliders_[setting]->setValue(SliderPositionFor(setting, value));
+        }
+        spinBoxes_[setting]->setValue(value);
+    }
+    quality_->setValue(static_cast<int>(std::lround(look.targetQuality)));
+    updating_ = false;
+}
+
+void CRenderSettingsDlg::ChangeSetting(Setting setting, double value) {
+    const SettingInfo& info = Info(setting);
+    FernLook look = FernOwner::Instance().Look();
+    info.set(look, value);
+    ChangeLook(look, info.stepName, info.gesture);
+}
+
+void CRenderSettingsDlg::ChangeLook(const FernLook& look, const std::string& name,
+                                    const std::string& gesture) {
+    FernOwner& owner = FernOwner::Instance();
+    if (look == owner.Look()) {
+        return;
+    }
+    owner.ChangeLook({name, gesture, Redraw::Erase, false}, look);
+}
+
+void CRenderSettingsDlg::accept() {
+    FernOwner::Instance().EndGesture();
+    QDialog::accept();
+}
+
+void CRenderSettingsDlg::reject() {
+    FernOwner& owner = FernOwner::Instance();
+    owner.EndGesture();
+    if (owner.Look() != opening_) {
+        owner.ChangeLook({"l'annulation des réglages du rendu", {}, Redraw::Erase, false},
+                         opening_);
+    }
+    QDialog::reject();
+}

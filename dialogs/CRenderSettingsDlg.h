@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <string>
+
+#include "FernLook.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QSlider;
+class QSpinBox;
+
+// Affichage › Rendu › Réglages...: the background, brightness, gamma and vibrancy of density
+// pictures and the quality they refine to. A window beside the main one: each change goes to
+// the fern's owner at once, so the picture follows it, and a drag of a slider is one undo step.
+// The controls follow the owner too (undo, redo, a file opened). OK keeps what was set; Annuler,
+// Échap and the close box bring back the settings the dialog opened with, as one step.
+class CRenderSettingsDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // The settings a slider and a spin box set together.
+    enum Setting { BRIGHTNESS, GAMMA, VIBRANCY };
+    static constexpr int SETTINGS = VIBRANCY + 1;
+    // Positions of a slider from the low end of its setting's range to the high one.
+    static constexpr int SLIDER_STEPS = 1000;
+
+    explicit CRenderSettingsDlg(QWidget* parent);
+    ~CRenderSettingsDlg() override;
+
+    // Shows the dialog on the owner's look, or brings it to the front when it is shown already
+    // (the settings it opened with stay the ones Annuler brings back).
+    void Open();
+
+    QComboBox* Background() const { return background_; }
+    QSlider* Slider(Setting setting) const { return sliders_[setting]; }
+    QDoubleSpinBox* SpinBox(Setting setting) const { return spinBoxes_[setting]; }
+    QSpinBox* Quality() const { return quality_; }
+
+    void accept() override;
+    void reject() override;
+
+private:
+    // The controls show the owner's look.
+    void FollowOwner();
+    // Sets one setting of the owner's look as a change of `gesture`.
+    void ChangeSetting(Setting setting, double value);
+    void ChangeLook(const FernLook& look, const std::string& name, const std::string& gesture);
+
+    QComboBox* background_ = nullptr;
+    std::array<QSlider*, SETTINGS> sliders_{};
+    std::array<QDoubleSpinBox*, SETTINGS> spinBoxes_{};
+    QSpinBox* quality_ = nullptr;
+    FernLook opening_;
+    int observer_ = 0;
+    bool updating_ = false;
+};
+
+// A slider's position for `value` of `setting`, and back: brightness and gamma on a logarithmic
+// scale, where each step is the same ratio, vibrancy on a linear one.
+int SliderPositionFor(CRenderSettingsDlg::Setting setting, double value);
+double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position);
