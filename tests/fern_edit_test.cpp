@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -108,6 +109,65 @@ TEST(FernEdit, EditsKeepEachMapsProbabilityAndTheMainMapLast) {
         EXPECT_EQ(Tags(*result.figure), c.tags);
         ExpectProbabilities(*result.figure, c.p);
     }
+}
+
+// Each map keeps its colour wherever an edit puts it; a new map gets a colour no map has, here
+// the first default one; the tone settings stay.
+TEST(FernEdit, ColoursFollowTheirMapsThroughEveryEdit) {
+    FernFigure four = Four();
+    four.look.colours = {0x000003, 0x000005, 0x000007, 0x00000B};
+    four.look.tone = {0x000000, 2.0, 3.0, 0.5};
+    four.look.targetQuality = 300;
+    const std::uint32_t fresh = DefaultMapRgb(0);
+    struct Case {
+        const char* name;
+        std::function<EditResult(const FernFigure&)> edit;
+        std::vector<std::uint32_t> colours;
+    };
+    const Case cases[] = {
+        {"add a copy of the main map", [](auto& f) { return AddMap(f, -1); }, {3, 5, 7, fresh, 11}},
+        {"duplicate A2", [](auto& f) { return DuplicateMap(f, 1); }, {3, 5, fresh, 7, 11}},
+        {"delete A2", [](auto& f) { return DeleteMap(f, 1); }, {3, 7, 11}},
+        {"delete the main map", [](auto& f) { return DeleteMap(f, 3); }, {3, 5, 7}},
+        {"move A3 up", [](auto& f) { return MoveMapUp(f, 2); }, {3, 7, 5, 11}},
+        {"move A1 down", [](auto& f) { return MoveMapDown(f, 0); }, {5, 3, 7, 11}},
+        {"make A1 the main map", [](auto& f) { return MakeMainMap(f, 0); }, {5, 7, 11, 3}},
+        {"probabilities by area", [](auto& f) { return AreaProbabilities(f); }, {3, 5, 7, 11}},
+        {"A2 at 50 %",
+         [](auto& f) { return SetMapValue(f, 1, COLUMN_PROBABILITY, 50); },
+         {3, 5, 7, 11}},
+        {"a coefficient", [](auto& f) { return SetMapValue(f, 2, COLUMN_E, 4); }, {3, 5, 7, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditResult result = c.edit(four);
+        ASSERT_TRUE(result);
+        const FernLook& look = result.figure->look;
+        EXPECT_EQ(MapColours(look, static_cast<int>(result.figure->maps.size())), c.colours);
+        EXPECT_EQ(look.tone, four.look.tone);
+        EXPECT_EQ(look.targetQuality, four.look.targetQuality);
+    }
+}
+
+TEST(FernEdit, DefaultColoursStayWithTheirMapsAndComeBackToNoColoursAtAll) {
+    const FernFigure four = Four();
+    const std::vector<std::uint32_t> d = MapColours(FernLook{}, 5);
+    // The main map keeps its colour behind the new map, which takes the first colour unused.
+    const EditResult added = AddMap(four, -1);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(MapColours(added.figure->look, 5),
+              (std::vector<std::uint32_t>{d[0], d[1], d[2], d[4], d[3]}));
+    const EditResult deleted = DeleteMap(four, 0);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(MapColours(deleted.figure->look, 3), (std::vector<std::uint32_t>{d[1], d[2], d[3]}));
+
+    // Back in their places, the maps have their default colours and the look says none.
+    const EditResult up = MoveMapUp(four, 2);
+    ASSERT_TRUE(up);
+    EXPECT_FALSE(up.figure->look.colours.empty());
+    const EditResult back = MoveMapDown(*up.figure, 1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.figure->look, FernLook{});
 }
 
 TEST(FernEdit, ACoefficientChangesThatCellAloneAndKeepsTheBoundsBitForBit) {

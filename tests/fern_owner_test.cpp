@@ -213,6 +213,39 @@ TEST_F(FernOwnerTest, ARefusedChangeLeavesEverythingAsItWas) {
     EXPECT_EQ(owner.UndoName(), "le déplacement du curseur A4[0][0]");
 }
 
+// The owner keeps only looks that a file can hold: numbers out of range are brought into it,
+// colours are kept for the maps there are, and a number that is not finite is refused.
+TEST_F(FernOwnerTest, ALookComesInWithinItsRangesOrIsRefused) {
+    FernLook wild;
+    wild.colours = {0x123456, DefaultMapRgb(1), 0xFF654321, DefaultMapRgb(3), 0xABCDEF};
+    wild.tone = {0xFF000000, 1e9, -1.0, 2.0};
+    wild.targetQuality = 0;
+    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, wild));
+    FernLook kept;
+    kept.colours = {0x123456, DefaultMapRgb(1), 0x654321};
+    kept.tone = {0x000000, MAX_BRIGHTNESS, MIN_GAMMA, MAX_VIBRANCY};
+    kept.targetQuality = MIN_TARGET_QUALITY;
+    EXPECT_EQ(owner.Look(), kept);
+    EXPECT_EQ(owner.Figure().look, kept);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    FernLook faulty = kept;
+    faulty.tone.gamma = nan;
+    EXPECT_FALSE(owner.ChangeLook({"le réglage du gamma", {}, Redraw::Erase, false}, faulty));
+    FernFigure figure = Carpet();
+    figure.look.targetQuality = inf;
+    EXPECT_FALSE(owner.Load(figure, "l'ouverture de tapis.ifs"));
+    EXPECT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(owner.Look(), kept);
+    EXPECT_EQ(FernMapCount(), 4);
+
+    EXPECT_EQ(owner.UndoName(), "les réglages du rendu");
+    owner.Undo();
+    EXPECT_EQ(owner.Look(), FernLook{});
+    EXPECT_FALSE(owner.CanUndo());
+}
+
 TEST_F(FernOwnerTest, UndoKeepsTheViewUnlessTheStepChangedIt) {
     owner.Load(Carpet(), "l'ouverture de tapis.ifs");
     MoveCell(0.01);
