@@ -73,8 +73,22 @@ FernState FernOwner::Current() const {
     return {Figure(), drawnFromX_, drawnFromY_, drawnFromRandom_};
 }
 
-void FernOwner::SetLook(const FernLook& look) {
-    look_ = KeptLook(look, FernMapCount());
+void FernOwner::SetLook(const FernLook& look, std::size_t given) {
+    const auto count = static_cast<std::size_t>(FernMapCount());
+    FernLook placed = look;
+    if (given > 0 && given < count) {
+        std::vector<std::uint32_t> colours = MapColours(look, static_cast<int>(given));
+        const std::uint32_t main = colours.back();
+        colours.pop_back();
+        while (colours.size() + 1 < count) {
+            std::vector<std::uint32_t> taken = colours;
+            taken.push_back(main);
+            colours.push_back(FreshMapRgb(taken, static_cast<int>(colours.size())));
+        }
+        colours.push_back(main);
+        placed.colours = std::move(colours);
+    }
+    look_ = KeptLook(placed, static_cast<int>(count));
 }
 
 void FernOwner::Tell(Redraw redraw) {
@@ -123,12 +137,12 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
         FernFigure maps = figure;
         maps.view.reset();
         ApplyFern(maps);
-        SetLook(figure.look);
+        SetLook(figure.look, figure.maps.size());
     });
 }
 
 bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
-    return Change(change, [this, &look] { SetLook(look); });
+    return Change(change, [this, &look] { SetLook(look, 0); });
 }
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
@@ -161,7 +175,7 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
     // The fitted view goes into the step with the figure, so that undo takes both back.
     const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit] {
         ApplyFern(figure);
-        SetLook(figure.look);
+        SetLook(figure.look, figure.maps.size());
         if (fit) {
             ApplyFit();
         }

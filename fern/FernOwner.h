@@ -167,8 +167,10 @@ private:
     // Writes the framing of the model's figure into the model's scale and pan; false when there
     // is no frame size or no box.
     bool ApplyFit();
-    // Takes `look` as the model's figure, of its map count, keeps it.
-    void SetLook(const FernLook& look);
+    // Takes `look`, the look of a figure of `given` maps just applied to the model (0: of the
+    // model's maps), as KeptLook keeps it. When ApplyFern has put zero maps before the main map,
+    // the main map's colour goes with it and the zero maps get colours of their own.
+    void SetLook(const FernLook& look, std::size_t given);
 
     Listeners listeners_;
     std::vector<std::pair<int, std::function<void()>>> observers_;

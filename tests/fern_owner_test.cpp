@@ -246,6 +246,19 @@ TEST_F(FernOwnerTest, ALookComesInWithinItsRangesOrIsRefused) {
     EXPECT_FALSE(owner.CanUndo());
 }
 
+// The model has four maps at least: a figure of fewer gets zero maps before its main map, and
+// the main map keeps its colour there.
+TEST_F(FernOwnerTest, TheMainMapKeepsItsColourWhenZeroMapsFillTheModel) {
+    FernFigure three = Carpet();
+    three.maps.resize(3);
+    three.bounds = {0.25, 0.5, 1.0};
+    three.look.colours = {0x111111, 0x222222, 0x333333};
+    ASSERT_TRUE(owner.ChangeFigure({"la suppression de A4", {}, Redraw::Erase, false}, three));
+    ASSERT_EQ(FernMapCount(), 4);
+    EXPECT_EQ(MapColours(owner.Look(), 4),
+              (std::vector<std::uint32_t>{0x111111, 0x222222, DefaultMapRgb(0), 0x333333}));
+}
+
 TEST_F(FernOwnerTest, UndoKeepsTheViewUnlessTheStepChangedIt) {
     owner.Load(Carpet(), "l'ouverture de tapis.ifs");
     MoveCell(0.01);

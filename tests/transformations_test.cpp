@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "FernEdit.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "MapColours.h"
 #include "Messages.h"
 #include "MidiLearn.h"
 #include "ResourceIds.h"
@@ -302,6 +304,75 @@ TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
         owner.Undo();
         EXPECT_TRUE(SameMaps(CaptureFern(), before));
     }
+}
+
+// Entrée (or a double click) on a swatch opens the colour chooser of that map; the colour
+// chosen with OK is one step, and the swatch follows the owner's look.
+TEST_F(TransformationsTest, AColourIsChosenOnItsSwatchAsOneStepThatUndoTakesBack) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    const QColor before = table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color();
+    EXPECT_EQ(before, DefaultMapColour(1));
+    const auto choose = [this](const QColor& colour, bool ok) {
+        QString title;
+        QTimer::singleShot(0, [&title, colour, ok] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->setCurrentColor(colour);
+            if (ok) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        table->setFocus();
+        table->setCurrentCell(1, TransformationsDock::COLOUR_COLUMN);
+        QTest::keyClick(table, Qt::Key_Return);
+        return title;
+    };
+
+    EXPECT_EQ(choose(QColor(0x12, 0x34, 0x56), false), QStringLiteral("Couleur de A2"));
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(choose(QColor(0x12, 0x34, 0x56), true), QStringLiteral("Couleur de A2"));
+    EXPECT_EQ(MapRgb(owner.Look(), 1), 0x123456u);
+    EXPECT_EQ(MapRgb(owner.Look(), 0), DefaultMapRgb(0));
+    EXPECT_EQ(table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color(),
+              QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(owner.UndoName(), "la couleur de A2");
+    EXPECT_TRUE(frame->isWindowModified());
+
+    owner.Undo();
+    EXPECT_EQ(owner.Look(), FernLook{});
+    EXPECT_EQ(table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color(), before);
+    EXPECT_FALSE(frame->isWindowModified());
+}
+
+// The table's edits start from the owner's figure: typed values and commands keep the look, and
+// each colour stays with its map in the table.
+TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    FernLook look;
+    look.colours = {0x000001, 0x000002, 0x000003, 0x000004};
+    look.tone = {0x000000, 2.0, 1.5, 0.25};
+    look.targetQuality = 4000;
+    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+
+    Type(1, COLUMN_B, QStringLiteral("0,125"));
+    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    EXPECT_EQ(owner.Look(), look);
+
+    owner.SelectMap(2);
+    dock->Run(TransformationsDock::MOVE_UP);
+    EXPECT_EQ(MapColours(owner.Look(), 4), (std::vector<std::uint32_t>{1, 3, 2, 4}));
+    EXPECT_EQ(owner.Look().tone, look.tone);
+    EXPECT_EQ(table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color(),
+              QColor::fromRgb(0xFF000003));
+
+    owner.SelectMap(0);
+    dock->Run(TransformationsDock::REMOVE);
+    EXPECT_EQ(MapColours(owner.Look(), 4), (std::vector<std::uint32_t>{3, 2, DefaultMapRgb(0), 4}));
 }
 
 TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {

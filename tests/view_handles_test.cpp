@@ -197,6 +197,25 @@ TEST_F(ViewHandlesTest, ArrowKeysMoveTheSelectedMapAPressAStep) {
     EXPECT_FALSE(owner.CanUndo());
 }
 
+// The outline of a map is drawn in the map's colour of the look, the one of its swatch in the
+// table and of its points in a density picture; moving the map keeps it.
+TEST_F(ViewHandlesTest, OutlinesTakeTheMapsColourFromTheLookAndADragKeepsIt) {
+    FernOwner& owner = FernOwner::Instance();
+    FernLook look = owner.Look();
+    look.colours = {0x00C0FF};
+    ASSERT_TRUE(owner.ChangeLook({"la couleur de A1", {}, Redraw::Erase, false}, look));
+    owner.SelectMap(0);
+    WaitForFrame();
+    const QImage shown = view->grab().toImage();
+    EXPECT_TRUE(HasColour(shown, QColor(0x00, 0xC0, 0xFF)));
+    EXPECT_FALSE(HasColour(shown, DefaultMapColour(0)));
+
+    Drag(INSIDE_A1, INSIDE_A1 + QPoint(30, 20));
+    WaitForFrame();
+    EXPECT_EQ(owner.UndoName(), "le déplacement de A1");
+    EXPECT_EQ(owner.Look(), look);
+}
+
 TEST_F(ViewHandlesTest, OutlinesAreOnTheScreenOnlyNeverOnTheCanvasOrTheRendering) {
     FernOwner::Instance().SelectMap(0);
     WaitForFrame();
