@@ -162,6 +162,20 @@ TEST_F(CellKnobsTest, AProbabilityKnobKeepsTheOtherMapsPAndRescalesTheBounds) {
     EXPECT_EQ(figure.bounds.back(), 1.0);
 }
 
+// A knob changes its cell and nothing of the look: the colours and the density settings stay.
+TEST_F(CellKnobsTest, AKnobLeavesTheLookAsItIs) {
+    FernOwner& owner = FernOwner::Instance();
+    FernLook look;
+    look.colours = {0x123456, 0x654321};
+    look.tone.gamma = 4;
+    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    BindCell(A2, E, -2.0, 2.0, 1, 20);
+    Send(1, 20, 127);
+    EXPECT_EQ(CaptureFern().maps[A2].e, 2.0);
+    EXPECT_EQ(owner.UndoName(), "le bouton MIDI sur A2.e");
+    EXPECT_EQ(owner.Look(), look);
+}
+
 TEST(CellValues, ProbabilitiesThatWouldAddUpToNothingAndNonFiniteValuesAreRefused) {
     FernFigure figure;
     figure.maps = {AffineMap{}, AffineMap{0.5, 0, 0, 0.5, 0, 0}};

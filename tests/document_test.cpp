@@ -191,6 +191,34 @@ TEST_F(DocumentTest, SaveWritesTheFernAndOpenBringsItBack) {
     InitFern();
 }
 
+// The look is the document's too: changing it marks the document modified, saving writes it,
+// and opening the file brings it back.
+TEST_F(DocumentTest, TheLookIsSavedWithTheFigureAndComesBackWithIt) {
+    FernOwner& owner = FernOwner::Instance();
+    FernLook look;
+    look.colours = {0x123456};
+    look.tone = {0x000000, 1.0 / 3.0, 2.5, 0.75};
+    look.targetQuality = 300;
+    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    EXPECT_TRUE(frame->isWindowModified());
+
+    answer = dir.filePath("couleurs.ifs");
+    Command(Ids::ID_FILE_SAVE_AS);
+    EXPECT_FALSE(frame->isWindowModified());
+    QFile file(answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\n  ; vandrel-colours 123456 ")) << text.constData();
+    EXPECT_TRUE(text.contains("\n  ; vandrel-background 000000\n")) << text.constData();
+
+    Command(Ids::ID_EDIT_RESET_FERN);
+    EXPECT_EQ(owner.Look(), FernLook{});
+    EXPECT_TRUE(frame->isWindowModified());
+    Open(answer);
+    EXPECT_EQ(owner.Look(), look);
+    EXPECT_FALSE(frame->isWindowModified());
+}
+
 TEST_F(DocumentTest, TheModifiedMarkAndTheEditMenuFollowTheUndoHistory) {
     answer = dir.filePath("marque.ifs");
     Command(Ids::ID_FILE_SAVE_AS);
