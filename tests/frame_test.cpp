@@ -74,10 +74,10 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
               (std::vector<QString>{"&Annuler\tCtrl+Z", "&Rétablir\tCtrl+Y", "-", "&Couper\tCtrl+X",
                                     "&Copier\tCtrl+C", "C&oller\tCtrl+V", "-",
                                     "Réinitialiser la &fougère"}));
-    EXPECT_EQ(
-        MenuTexts(2),
-        (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
-                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0"}));
+    EXPECT_EQ(MenuTexts(2), (std::vector<QString>{
+                                "&Barre d'outils", "Barre d'é&tat", "T&ransformations",
+                                "Paramètres", "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0",
+                                "Fenêtre de &sortie", "É&cran de sortie"}));
     EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
