@@ -112,6 +112,7 @@ private:
     void WatchMidiActivity();
     void BuildOutputScreenMenu(QMenu* parent, const QString& text);
     void ChooseOutputScreen(int index);
+    void PlaceOutput(QScreen* target);
     // A screen came or went while the output is open: it goes to the chosen screen when that
     // one comes back, and off a screen that went to another one, or closes when only this
     // window's is left.

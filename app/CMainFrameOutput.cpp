@@ -112,8 +112,13 @@ void CMainFrame::SetOutputShown(bool shown) {
         connect(output_, &OutputWindow::closed, this,
                 [this] { Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(false); });
     }
-    output_->ShowOn(OutputScreen());
+    PlaceOutput(OutputScreen());
     UpdateCommandUI();
+}
+
+void CMainFrame::PlaceOutput(QScreen* target) {
+    // The controls keep the keyboard, unless the output covers them: then Échap must reach it.
+    output_->ShowOn(target, target == screen());
 }
 
 void CMainFrame::ChooseOutputScreen(int index) {
@@ -126,7 +131,7 @@ void CMainFrame::ChooseOutputScreen(int index) {
         settings->setValue(OUTPUT_SCREEN_KEY, chosen->name());
     }
     if (OutputShown()) {
-        output_->ShowOn(chosen);
+        PlaceOutput(chosen);
     }
     FillOutputScreenMenu();
 }
@@ -161,6 +166,6 @@ void CMainFrame::FollowScreens() {
         }
     }
     if (target->name() != output_->ScreenName() || output_->screen() != target) {
-        output_->ShowOn(target);
+        PlaceOutput(target);
     }
 }

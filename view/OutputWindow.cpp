@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "CVandrelView.h"
 #include "Resources.h"
@@ -31,7 +32,7 @@ OutputWindow::OutputWindow(const CVandrelView* view)
     }
 }
 
-void OutputWindow::ShowOn(QScreen* screen) {
+void OutputWindow::ShowOn(QScreen* screen, bool activate) {
     if (screen == nullptr) {
         return;
     }
@@ -40,11 +41,22 @@ void OutputWindow::ShowOn(QScreen* screen) {
     if (isVisible() && isFullScreen() && this->screen() != screen) {
         showNormal();
     }
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    if (windowHandle() == nullptr) {
+        create();
+    }
+    // What the window system reads at each showing; the attribute reaches it only at the first.
+    windowHandle()->setProperty("_q_showWithoutActivating", !activate);
     setScreen(screen);
     setGeometry(screen->geometry());
-    showFullScreen();
+    // showFullScreen() would take the keyboard whatever `activate` says.
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                   Qt::WindowFullScreen);
+    show();
     raise();
-    activateWindow();
+    if (activate) {
+        activateWindow();
+    }
 }
 
 void OutputWindow::SetPointerIdleTime(int milliseconds) {

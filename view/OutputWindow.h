@@ -20,8 +20,9 @@ public:
 
     explicit OutputWindow(const CVandrelView* view);
 
-    // Full screen on `screen`: shown there, or moved there when shown elsewhere.
-    void ShowOn(QScreen* screen);
+    // Full screen on `screen`: shown there, or moved there when shown elsewhere. It takes the
+    // keyboard only when `activate` is set; otherwise the window that has it keeps it.
+    void ShowOn(QScreen* screen, bool activate);
     // The name of the screen ShowOn last put the window on.
     QString ScreenName() const { return screenName_; }
     // How long the pointer stays without moving before it hides.
