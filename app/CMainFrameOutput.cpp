@@ -145,7 +145,8 @@ void CMainFrame::FollowScreens() {
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QStringList names = ScreenNames();
-    const qsizetype chosen = names.indexOf(ChosenScreenName());
+    const QString chosenName = ChosenScreenName();
+    const qsizetype chosen = chosenName.isEmpty() ? -1 : names.indexOf(chosenName);
     const qsizetype current = names.indexOf(output_->ScreenName());
     QScreen* target = nullptr;
     if (chosen >= 0) {
