@@ -28,6 +28,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "OutputWindow.h"
 #include "Resources.h"
 #include "StartUp.h"
 #include "TransformationsDock.h"
@@ -58,6 +59,7 @@ CMainFrame::~CMainFrame() {
     FernOwner::Instance().SetListeners({});
     SetStatusNoticeHandler({});
     CloseMidiInput();
+    delete output_;
 }
 
 void CMainFrame::OnCreate() {
@@ -135,6 +137,8 @@ void CMainFrame::FillMenu(QMenu* menu, std::span<const Resources::MenuItem> item
                 entry->setVisible(false);
                 menu->addAction(entry);
             }
+        } else if (item.command == Ids::ID_VIEW_OUTPUT_SCREEN_FIRST) {
+            BuildOutputScreenMenu(menu, QString::fromUtf8(item.text));
         } else if (item.command == Ids::ID_MIDI_INPUT) {
             midiInputMenu_ = menu->addMenu(QString::fromUtf8(item.text));
             midiInputMenu_->menuAction()->setStatusTip(Resources::Prompt(item.command));
@@ -181,6 +185,7 @@ void CMainFrame::BuildMenu() {
     connect(leaveFullScreen_, &QAction::triggered, this, [this] { SetFullScreen(false); });
     addAction(leaveFullScreen_);
     Action(Ids::ID_VIEW_TRANSFORMATIONS)->setCheckable(true);
+    Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setCheckable(true);
     QAction* toolBarToggle = Action(Ids::ID_VIEW_TOOLBAR);
     QAction* statusBarToggle = Action(Ids::ID_VIEW_STATUS_BAR);
     toolBarToggle->setCheckable(true);
@@ -313,6 +318,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     document_->CheckModified();
     if (document_->SaveModified()) {
         event->accept();
+        SetOutputShown(false);
     } else {
         event->ignore();
     }
@@ -396,6 +402,15 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.SetFullScreen(!frame.fullScreen_); }},
         {Ids::ID_VIEW_TRANSFORMATIONS,
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
+        {Ids::ID_VIEW_OUTPUT_WINDOW,
+         [](CMainFrame& frame, int) { frame.SetOutputShown(!frame.OutputShown()); }},
+        {Ids::ID_VIEW_OUTPUT_SCREEN_FIRST, Ids::ID_VIEW_OUTPUT_SCREEN_LAST,
+         [](CMainFrame& frame, int id) {
+             frame.ChooseOutputScreen(id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST);
+         },
+         [](const CMainFrame&, int id) {
+             return id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST < QGuiApplication::screens().size();
+         }},
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
         {Ids::ID_VIEW_RENDER_SETTINGS,
          [](CMainFrame& frame, int) { frame.RenderSettings()->Open(); }},
@@ -430,6 +445,7 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
+    Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(OutputShown());
     if (transformations_ != nullptr) {
         Action(Ids::ID_VIEW_TRANSFORMATIONS)->setChecked(!transformations_->isHidden());
     }

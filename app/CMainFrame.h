@@ -14,9 +14,11 @@
 class CVandrelDoc;
 class CVandrelView;
 class MidiLearn;
+class OutputWindow;
 class QAction;
 class QLabel;
 class QMenu;
+class QScreen;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -68,6 +70,20 @@ public:
     // it is asked for and shown beside the window.
     CRenderSettingsDlg* RenderSettings();
 
+    // Affichage › Fenêtre de sortie: the view's picture alone, full screen on the output screen,
+    // while this window stays where it is.
+    void SetOutputShown(bool shown);
+    bool OutputShown() const;
+    // Made at the first opening; null before.
+    OutputWindow* Output() const { return output_; }
+    // Affichage › Écran de sortie: the screens by name and geometry, the one the output goes to
+    // checked, as opening the menu does. Choosing one keeps its name in the settings.
+    void FillOutputScreenMenu();
+    QMenu* OutputScreenMenu() const { return outputScreenMenu_; }
+    // Where the output goes: the chosen screen when it is there, else one that is not this
+    // window's, else this window's.
+    QScreen* OutputScreen() const;
+
 signals:
     // A file was dropped on the window; it opens as with Open.
     void fileDropped(const QString& path);
@@ -102,6 +118,13 @@ private:
     void SetFullScreen(bool on);
     void UpdateMidiPane();
     void WatchMidiActivity();
+    void BuildOutputScreenMenu(QMenu* parent, const QString& text);
+    void ChooseOutputScreen(int index);
+    void PlaceOutput(QScreen* target);
+    // A screen came or went while the output is open: it goes to the chosen screen when that
+    // one comes back, and off a screen that went to another one, or closes when only this
+    // window's is left.
+    void FollowScreens();
 
     CVandrelDoc* document_;
     CCmdTarget* application_;
@@ -128,6 +151,8 @@ private:
     std::uint64_t midiMessagesSeen_ = 0;
     qint64 midiLitAtMs_ = 0;
     bool midiPaneLit_ = false;
+    OutputWindow* output_ = nullptr;
+    QMenu* outputScreenMenu_ = nullptr;
 };
 
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as

@@ -23,6 +23,10 @@ constexpr int ID_VIEW_TRANSFORMATIONS = 32781;
 constexpr int ID_MIDI_BINDINGS = 32782;
 constexpr int ID_VIEW_FIT = 32790;
 constexpr int ID_VIEW_RENDER_SETTINGS = 32793;
+constexpr int ID_VIEW_OUTPUT_WINDOW = 32796;
+// Affichage › Écran de sortie: one item per screen; the first id also names the submenu.
+constexpr int ID_VIEW_OUTPUT_SCREEN_FIRST = 32810;
+constexpr int ID_VIEW_OUTPUT_SCREEN_LAST = 32825;
 
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;

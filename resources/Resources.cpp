@@ -43,10 +43,15 @@ constexpr MenuItem RENDER_MENU[] = {
 };
 
 constexpr MenuItem VIEW_MENU[] = {
-    {ID_VIEW_TOOLBAR, "&Barre d'outils"},          {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
-    {ID_VIEW_TRANSFORMATIONS, "T&ransformations"}, {ID_PARAMETERS, "Paramètres"},
-    {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},    {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
+    {ID_VIEW_TOOLBAR, "&Barre d'outils"},
+    {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
+    {ID_VIEW_TRANSFORMATIONS, "T&ransformations"},
+    {ID_PARAMETERS, "Paramètres"},
+    {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},
+    {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
     {ID_SEPARATOR, "Re&ndu", RENDER_MENU},
+    {ID_VIEW_OUTPUT_WINDOW, "Fenêtre de &sortie"},
+    {ID_VIEW_OUTPUT_SCREEN_FIRST, "É&cran de sortie"},
 };
 
 // "Entrée" is filled with the input ports each time it opens.
@@ -112,6 +117,11 @@ constexpr StringEntry STRINGS[] = {
     {ID_VIEW_RENDER_SETTINGS,
      "Règle le fond, la luminosité, le gamma, la vivacité et la qualité des images en "
      "densité\nRéglages du rendu"},
+    {ID_VIEW_OUTPUT_WINDOW,
+     "Montre la fougère seule, en plein écran sur l'écran de sortie, pendant que cette fenêtre "
+     "garde les commandes ; Échap la ferme\nFenêtre de sortie"},
+    {ID_VIEW_OUTPUT_SCREEN_FIRST,
+     "Choisit l'écran sur lequel la fenêtre de sortie s'ouvre en plein écran\nÉcran de sortie"},
     {ID_MIDI_INPUT, "Choisit l'entrée MIDI dont les contrôleurs remodèlent la fougère"},
     {ID_MIDI_VIRTUAL,
      "Ouvre le port MIDI virtuel « vandrel », auquel d'autres programmes peuvent se connecter"},

@@ -74,11 +74,11 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
               (std::vector<QString>{"&Annuler\tCtrl+Z", "&Rétablir\tCtrl+Y", "-", "&Couper\tCtrl+X",
                                     "&Copier\tCtrl+C", "C&oller\tCtrl+V", "-",
                                     "Réinitialiser la &fougère"}));
-    EXPECT_EQ(
-        MenuTexts(2),
-        (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
-                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0", "Re&ndu"}));
-    QMenu* render = frame->menuBar()->actions().at(2)->menu()->actions().last()->menu();
+    EXPECT_EQ(MenuTexts(2), (std::vector<QString>{
+                                "&Barre d'outils", "Barre d'é&tat", "T&ransformations",
+                                "Paramètres", "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0",
+                                "Re&ndu", "Fenêtre de &sortie", "É&cran de sortie"}));
+    QMenu* render = frame->menuBar()->actions().at(2)->menu()->actions().at(6)->menu();
     ASSERT_NE(render, nullptr);
     std::vector<QString> renderTexts;
     for (QAction* a : render->actions()) {

@@ -314,7 +314,9 @@ QRect CVandrelView::RedrawCanvas() {
     uncovered_ = QRegion();
     paintPending_ = false;
     erasePending_ = false;
-    return changed | OnPaint();
+    changed |= OnPaint();
+    emit shownPictureChanged();
+    return changed;
 }
 
 QRect CVandrelView::OnPaint() {

@@ -54,6 +54,8 @@ public:
     // brings the changed part to the screen. The frame timer calls it.
     void DrawFrame();
     const QImage& Canvas() const { return canvas_; }
+    // The picture the view shows, as other windows mirror it: the canvas.
+    QImage ShownPicture() const { return canvas_; }
 
     // Draws the whole point table, shifted by the pan offset, onto the canvas; returns the part
     // of the canvas it covers.
@@ -73,6 +75,10 @@ public:
     // while the transformations table is shown.
     void SetHandlesShown(bool shown);
     bool HandlesShown() const { return handlesShown_; }
+
+signals:
+    // What the view shows changed: the canvas was redrawn, or made anew at a new size.
+    void shownPictureChanged();
 
 protected:
     bool event(QEvent* event) override;

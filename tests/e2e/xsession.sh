@@ -1,6 +1,11 @@
 # Shared by the end-to-end scripts that need a display: a virtual X server with a window
 # manager, a private settings folder, helpers for screenshots and for waiting on windows.
 # Source it; it cleans up on exit.
+#
+# By default the X server has one 1280x1024 screen. With x_monitors set before sourcing, as
+# "WxH WxH ...", its screen is those monitors side by side, left to right, each one a RandR
+# monitor that programs see as a screen of its own (Xvfb's Xinerama lays its screens over one
+# another at the origin, and so cannot give two monitors side by side).
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -9,13 +14,43 @@ fail_logs+=("X server=$work/xvfb.log" "window manager=$work/openbox.log")
 # x_answers: whether the X server named in DISPLAY takes a connection.
 x_answers() { xprop -root -len 0 _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
 
+x_monitors=${x_monitors:-}
+x_screen=1280x1024
+x_options=()
+if [ -n "$x_monitors" ]; then
+    x_screen=$(echo "$x_monitors" | tr ' ' '\n' | awk -Fx '{ w += $1; if ($2 > h) h = $2 }
+        END { print w "x" h }')
+    # The monitors are the server's state, which it resets when its last client leaves: before
+    # the window manager connects, only the short-lived xrandr calls do.
+    x_options=(-noreset)
+fi
+
+# add_monitors: the monitors of x_monitors, named MON-1, MON-2... from the left; the first takes
+# the place of the whole screen's own. False when the server does not list them all.
+add_monitors() {
+    local output x=0 n=0 size width height
+    output=$(xrandr | awk '/ connected/ { print $1; exit }')
+    [ -n "$output" ] || return 1
+    for size in $x_monitors; do
+        n=$((n + 1))
+        width=${size%x*}
+        height=${size#*x}
+        xrandr --setmonitor "MON-$n" \
+            "$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$x+0" \
+            "$([ "$n" = 1 ] && echo "$output" || echo none)" >>"$work/xvfb.log" 2>&1 || return 1
+        x=$((x + width))
+    done
+    [ "$(xrandr --listmonitors | head -n1)" = "Monitors: $n" ]
+}
+
 # start_x: a virtual X server on a free display number, chosen by the server itself, into
 # DISPLAY; false when it does not answer. A server of another test that ends at that moment can
 # remove the socket of the number it gave up after this one took it: the caller tries again.
 start_x() {
     : >"$work/display"
     exec 3<>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${x_screen}x24" ${x_options[@]+"${x_options[@]}"} -nolisten tcp \
+        >>"$work/xvfb.log" 2>&1 &
     x_server=$!
     pids+=($x_server)
     exec 3>&-
@@ -57,6 +92,13 @@ start_wm() {
 session_up=false
 for _ in 1 2 3; do
     start_x || continue
+    if [ -n "$x_monitors" ] && ! add_monitors; then
+        echo "the monitors $x_monitors could not be made on $DISPLAY" >>"$work/xvfb.log"
+        xrandr --listmonitors >>"$work/xvfb.log" 2>&1 || true
+        kill "$x_server" 2>/dev/null || true
+        wait "$x_server" 2>/dev/null || true
+        continue
+    fi
     if start_wm || start_wm; then
         session_up=true
         break
