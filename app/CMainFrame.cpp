@@ -27,6 +27,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "OscDlg.h"
 #include "Resources.h"
 #include "StartUp.h"
 #include "TransformationsDock.h"
@@ -57,6 +58,9 @@ CMainFrame::~CMainFrame() {
     FernOwner::Instance().SetListeners({});
     SetStatusNoticeHandler({});
     CloseMidiInput();
+    // No OSC message may reach the model once the window is gone either.
+    delete osc_;
+    osc_ = nullptr;
 }
 
 void CMainFrame::OnCreate() {
@@ -378,6 +382,11 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
         {Ids::ID_MIDI_BINDINGS,
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
+        {Ids::ID_MIDI_OSC,
+         [](CMainFrame& frame, int) {
+             OscDlg dialog(*frame.osc_, &frame);
+             dialog.exec();
+         }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

@@ -12,6 +12,7 @@
 class CVandrelDoc;
 class CVandrelView;
 class MidiLearn;
+class OscInput;
 class QAction;
 class QLabel;
 class QMenu;
@@ -59,6 +60,9 @@ public:
     void FillMidiInputMenu();
     QMenu* MidiInputMenu() const { return midiInputMenu_; }
     MidiLearn* MidiLearner() const { return midiLearn_; }
+    // OSC input, listening as the settings say; its signals ask for presets and morph times.
+    OscInput* Osc() const { return osc_; }
+    QString OscPaneText() const;
     // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
     void OnExportImage();
 
@@ -94,6 +98,9 @@ private:
     void SetFullScreen(bool on);
     void UpdateMidiPane();
     void WatchMidiActivity();
+    // Starts OSC as the settings say, with its pane; a port that cannot be opened is said in
+    // the message pane.
+    void BuildOscPane();
 
     CVandrelDoc* document_;
     CCmdTarget* application_;
@@ -119,6 +126,8 @@ private:
     std::uint64_t midiMessagesSeen_ = 0;
     qint64 midiLitAtMs_ = 0;
     bool midiPaneLit_ = false;
+    OscInput* osc_ = nullptr;
+    QLabel* oscPane_ = nullptr;
 };
 
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as

@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "OscInput.h"
 #include "ParametersState.h"
 #include "Resources.h"
 
@@ -53,6 +54,7 @@ void CMainFrame::BuildStatusBar() {
         lockPanes_[i] = pane;
     }
     BuildMidiPane();
+    BuildOscPane();
     midiLearn_ = new MidiLearn(ParametersState::parametersDialog, this);
     connect(midiLearn_, &MidiLearn::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
@@ -114,6 +116,28 @@ void CMainFrame::WatchMidiActivity() {
         midiPaneLit_ = false;
         midiPane_->setStyleSheet(QString());
     }
+}
+
+void CMainFrame::BuildOscPane() {
+    osc_ = new OscInput(this);
+    oscPane_ = new QLabel(statusBar());
+    oscPane_->setFrameShape(QFrame::Panel);
+    oscPane_->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(oscPane_);
+    const auto update = [this] {
+        oscPane_->setText(osc_->PaneText());
+        oscPane_->setVisible(!oscPane_->text().isEmpty());
+    };
+    connect(osc_, &OscInput::paneChanged, this, update);
+    const QString reason = osc_->Apply(LoadOscSettings());
+    if (!reason.isEmpty()) {
+        ShowStatusNotice(reason);
+    }
+    update();
+}
+
+QString CMainFrame::OscPaneText() const {
+    return oscPane_->text();
 }
 
 void CMainFrame::FillMidiInputMenu() {
