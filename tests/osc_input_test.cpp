@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,13 +13,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -69,6 +71,32 @@ void SendTo(int port, const std::vector<std::uint8_t>& packet) {
                                 reinterpret_cast<const sockaddr*>(&address), sizeof address);
     close(fd);
     ASSERT_EQ(sent, static_cast<ssize_t>(packet.size()));
+}
+
+// Runs a program to its end and gives its exit code (-1 when it could not run). Started by
+// posix_spawn rather than QProcess: under ThreadSanitizer, QProcess's fork of this
+// multi-threaded process keeps it from starting threads afterwards.
+int RunToEnd(const QString& program, const QStringList& arguments) {
+    std::vector<std::string> texts = {program.toStdString()};
+    for (const QString& argument : arguments) {
+        texts.push_back(argument.toStdString());
+    }
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The local addresses of the UDP sockets on `port`, as the kernel lists them in hex
@@ -149,12 +177,12 @@ TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
     const QString port = QString::number(input.Port());
     FernFigure expected = start;
     expected.maps[0].a = 0.5;
-    ASSERT_EQ(QProcess::execute(oscsend, {"localhost", port, "/vandrel/map/1/a", "f", "0.5"}), 0);
+    ASSERT_EQ(RunToEnd(oscsend, {"localhost", port, "/vandrel/map/1/a", "f", "0.5"}), 0);
     ASSERT_TRUE(WaitFor([&] { return SameMaps(CaptureFern(), expected); }));
     // The main map's probability, as the table sets it: the others keep theirs, the bounds
     // follow.
     expected = *SetMapValue(expected, 3, COLUMN_PROBABILITY, 50).figure;
-    ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", port, "/vandrel/map/4/p", "f", "50"}), 0);
+    ASSERT_EQ(RunToEnd(oscsend, {"127.0.0.1", port, "/vandrel/map/4/p", "f", "50"}), 0);
     ASSERT_TRUE(WaitFor([&] { return SameMaps(CaptureFern(), expected); }));
 
     EXPECT_EQ(input.Ignored(), 0u);
