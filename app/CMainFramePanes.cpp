@@ -1,5 +1,6 @@
 // The main frame's status bar (the message pane, the lock keys' panes, the MIDI pane that
-// names the input and lights on each message) and its MIDI › Entrée menu.
+// names the input and lights on each message, the OSC pane with its port and the messages it
+// ignored) and its MIDI › Entrée menu.
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
