@@ -1,11 +1,15 @@
-// Arbitrary bytes as one OSC datagram: decoded, each command checked against what the addresses
-// allow, then received as from the listening thread and applied on this one through the fern's
-// owner. A packet that asks nothing leaves the figure as it was, and no packet leaves a number
-// of the figure that is not finite.
+// Arbitrary bytes as OSC datagrams: the bytes themselves, and the bytes after one of vandrel's
+// addresses (chosen by the first byte) as a message's type tags and arguments, so that liblo's
+// reading of arguments is reached though libFuzzer cannot see into liblo's checks. Each packet
+// is decoded, each command checked against what the addresses allow, then received as from the
+// listening thread and applied on this one through the fern's owner. A packet that asks nothing
+// leaves the figure as it was, and no packet leaves a number of the figure that is not finite.
 #include <QCoreApplication>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "FernFile.h"
 #include "FernModel.h"
@@ -33,6 +37,20 @@ OscInput& Input() {
     return input;
 }
 
+constexpr std::string_view ADDRESSES[] = {
+    "/vandrel/map/1/a", "/vandrel/map/4/p", "/vandrel/map/9/f",
+    "/vandrel/map/0/b", "/vandrel/preset",  "/vandrel/morph",
+};
+
+// The address, ended and padded to four bytes as OSC strings are, then `rest`.
+std::vector<std::uint8_t> AfterAddress(std::string_view address, const std::uint8_t* rest,
+                                       std::size_t size) {
+    std::vector<std::uint8_t> packet(address.begin(), address.end());
+    packet.resize((address.size() / 4 + 1) * 4, 0);
+    packet.insert(packet.end(), rest, rest + size);
+    return packet;
+}
+
 bool Allowed(const OscCommand& command) {
     if (!std::isfinite(command.value)) {
         return false;
@@ -50,12 +68,11 @@ bool Allowed(const OscCommand& command) {
     return false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    OscInput& input = Input();
-    InitFern();
+// One packet through the whole path; traps on what must not happen.
+void Check(OscInput& input, const std::uint8_t* data, std::size_t size) {
+    SetStartFern();
     FernModel::pointCount = FUZZ_POINT_COUNT;
+    GenerateFern();
     FernOwner::Instance().ClearHistory();
     const FernFigure before = CaptureFern();
 
@@ -81,6 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.view.reset();
     if (!CanBeWritten(after) || (decoded.commands.empty() && !SameMaps(before, after))) {
         __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    OscInput& input = Input();
+    Check(input, data, size);
+    if (size > 0) {
+        const std::string_view address = ADDRESSES[data[0] % std::size(ADDRESSES)];
+        const std::vector<std::uint8_t> message = AfterAddress(address, data + 1, size - 1);
+        Check(input, message.data(), message.size());
     }
     return 0;
 }
