@@ -28,6 +28,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "OscDlg.h"
 #include "OutputWindow.h"
 #include "Resources.h"
 #include "StartUp.h"
@@ -60,6 +61,9 @@ CMainFrame::~CMainFrame() {
     SetStatusNoticeHandler({});
     CloseMidiInput();
     delete output_;
+    // No OSC message may reach the model once the window is gone either.
+    delete osc_;
+    osc_ = nullptr;
 }
 
 void CMainFrame::OnCreate() {
@@ -416,6 +420,11 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.RenderSettings()->Open(); }},
         {Ids::ID_MIDI_BINDINGS,
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
+        {Ids::ID_MIDI_OSC,
+         [](CMainFrame& frame, int) {
+             OscDlg dialog(*frame.osc_, &frame);
+             dialog.exec();
+         }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

@@ -15,6 +15,7 @@ class CVandrelDoc;
 class CVandrelView;
 class MidiLearn;
 class OutputWindow;
+class OscInput;
 class QAction;
 class QLabel;
 class QMenu;
@@ -64,6 +65,9 @@ public:
     void FillMidiInputMenu();
     QMenu* MidiInputMenu() const { return midiInputMenu_; }
     MidiLearn* MidiLearner() const { return midiLearn_; }
+    // OSC input, listening as the settings say; its signals ask for presets and morph times.
+    OscInput* Osc() const { return osc_; }
+    QString OscPaneText() const;
     // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
     void OnExportImage();
     // Affichage › Rendu › Réglages...: the dialog of the density settings, made the first time
@@ -125,6 +129,9 @@ private:
     // one comes back, and off a screen that went to another one, or closes when only this
     // window's is left.
     void FollowScreens();
+    // Starts OSC as the settings say, with its pane; a port that cannot be opened is said in
+    // the message pane.
+    void BuildOscPane();
 
     CVandrelDoc* document_;
     CCmdTarget* application_;
@@ -153,6 +160,8 @@ private:
     bool midiPaneLit_ = false;
     OutputWindow* output_ = nullptr;
     QMenu* outputScreenMenu_ = nullptr;
+    OscInput* osc_ = nullptr;
+    QLabel* oscPane_ = nullptr;
 };
 
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as

@@ -1,5 +1,6 @@
 // The main frame's status bar (the message pane, the lock keys' panes, the MIDI pane that
-// names the input and lights on each message) and its MIDI › Entrée menu.
+// names the input and lights on each message, the OSC pane with its port and the messages it
+// ignored) and its MIDI › Entrée menu.
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "OscInput.h"
 #include "ParametersState.h"
 #include "Resources.h"
 
@@ -53,6 +55,7 @@ void CMainFrame::BuildStatusBar() {
         lockPanes_[i] = pane;
     }
     BuildMidiPane();
+    BuildOscPane();
     midiLearn_ = new MidiLearn(ParametersState::parametersDialog, this);
     connect(midiLearn_, &MidiLearn::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
@@ -114,6 +117,28 @@ void CMainFrame::WatchMidiActivity() {
         midiPaneLit_ = false;
         midiPane_->setStyleSheet(QString());
     }
+}
+
+void CMainFrame::BuildOscPane() {
+    osc_ = new OscInput(this);
+    oscPane_ = new QLabel(statusBar());
+    oscPane_->setFrameShape(QFrame::Panel);
+    oscPane_->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(oscPane_);
+    const auto update = [this] {
+        oscPane_->setText(osc_->PaneText());
+        oscPane_->setVisible(!oscPane_->text().isEmpty());
+    };
+    connect(osc_, &OscInput::paneChanged, this, update);
+    const QString reason = osc_->Apply(LoadOscSettings());
+    if (!reason.isEmpty()) {
+        ShowStatusNotice(reason);
+    }
+    update();
+}
+
+QString CMainFrame::OscPaneText() const {
+    return oscPane_->text();
 }
 
 void CMainFrame::FillMidiInputMenu() {

@@ -27,6 +27,7 @@ constexpr int ID_VIEW_OUTPUT_WINDOW = 32796;
 // Affichage › Écran de sortie: one item per screen; the first id also names the submenu.
 constexpr int ID_VIEW_OUTPUT_SCREEN_FIRST = 32810;
 constexpr int ID_VIEW_OUTPUT_SCREEN_LAST = 32825;
+constexpr int ID_MIDI_OSC = 32795;
 
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;

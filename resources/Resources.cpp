@@ -58,6 +58,7 @@ constexpr MenuItem VIEW_MENU[] = {
 constexpr MenuItem MIDI_MENU[] = {
     {ID_MIDI_INPUT, "&Entrée"},
     {ID_MIDI_BINDINGS, "&Associations..."},
+    {ID_MIDI_OSC, "&OSC..."},
 };
 
 constexpr MenuItem HELP_MENU[] = {
@@ -133,6 +134,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_MIDI_BINDINGS,
      "Montre les boutons MIDI associés aux curseurs et aux cases de la figure, pour changer "
      "une plage ou retirer une association\nAssociations MIDI"},
+    {ID_MIDI_OSC,
+     "Reçoit des messages OSC par UDP, d'une tablette ou d'un autre programme, pour remodeler "
+     "la fougère\nOSC"},
     {ID_FILE_NEW, "Crée un nouveau document\nNouveau"},
     {ID_FILE_OPEN, "Ouvre un document existant\nOuvrir"},
     {ID_FILE_CLOSE, "Ferme le document actif\nFermer"},
