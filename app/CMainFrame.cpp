@@ -27,7 +27,9 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "PresetsDlg.h"
 #include "Resources.h"
+#include "Scenes.h"
 #include "StartUp.h"
 #include "TransformationsDock.h"
 
@@ -66,6 +68,7 @@ void CMainFrame::OnCreate() {
     view_ = new CVandrelView(this);
     setCentralWidget(view_);
     AttachView(view_);
+    scenes_ = new Scenes([this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -334,6 +337,11 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     }
 }
 
+void CMainFrame::OnPresets() {
+    PresetsDlg dialog(scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
+    dialog.exec();
+}
+
 void CMainFrame::OnExportImage() {
     const QString document = document_->PathName();
     const QString suggested =
@@ -378,6 +386,7 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_EDIT_COPY, [](CMainFrame& frame, int) { frame.OnEditCopy(); }},
         {Ids::ID_MIDI_BINDINGS,
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
+        {Ids::ID_MIDI_PRESETS, [](CMainFrame& frame, int) { frame.OnPresets(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

@@ -12,6 +12,7 @@
 class CVandrelDoc;
 class CVandrelView;
 class MidiLearn;
+class Scenes;
 class QAction;
 class QLabel;
 class QMenu;
@@ -59,6 +60,12 @@ public:
     void FillMidiInputMenu();
     QMenu* MidiInputMenu() const { return midiInputMenu_; }
     MidiLearn* MidiLearner() const { return midiLearn_; }
+    // The presets that Program Change recalls, and the morphs between them.
+    Scenes* SceneControl() const { return scenes_; }
+    // The tempo pane: "♩ 120,0" while a MIDI clock arrives, empty otherwise.
+    QString TempoPaneText() const;
+    // MIDI › Préréglages...
+    void OnPresets();
     // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
     void OnExportImage();
 
@@ -110,6 +117,8 @@ private:
     QStringList recentFiles_;
     QMenu* midiInputMenu_ = nullptr;
     MidiLearn* midiLearn_ = nullptr;
+    Scenes* scenes_ = nullptr;
+    QLabel* tempoPane_ = nullptr;
     QAction* leaveFullScreen_ = nullptr;
     bool fullScreen_ = false;
     bool wasMaximized_ = false;
@@ -124,3 +133,5 @@ private:
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as
 // much of the start and the end of its folder as fits around an ellipsis.
 QString ShortenedPath(const QString& path, int maxLength);
+// The tempo pane's text for `bpm` quarter notes a minute: "♩ 120,0".
+QString TempoText(double bpm);

@@ -119,6 +119,13 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
     });
 }
 
+bool FernOwner::ChangeWhole(const FernChange& change, const FernFigure& figure) {
+    return Change(change, [this, &figure] {
+        ApplyFern(figure);
+        look_ = figure.look;
+    });
+}
+
 bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
     return Change(change, [this, &look] { look_ = look; });
 }

@@ -108,6 +108,8 @@ public:
     // The changes of `gesture` make one step until EndGesture, however long it pauses.
     void BeginGesture(const std::string& gesture);
     void EndGesture();
+    // The gesture BeginGesture opened and EndGesture has not closed; empty when none.
+    const std::string& OpenGesture() const { return openGesture_; }
 
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ < steps_.size(); }
@@ -122,6 +124,9 @@ public:
     // A new figure for the model as one change (a table edit, a drag of a map on the canvas);
     // the view stays as it is.
     bool ChangeFigure(const FernChange& change, const FernFigure& figure);
+    // The figure, its view when it has one and its look, as one change (a frame of a morph
+    // between presets).
+    bool ChangeWhole(const FernChange& change, const FernFigure& figure);
 
     // The map colours and tone mapping of the figure, and a new one as one change (a colour
     // chosen in the table, the density settings). The look follows the figure through files,

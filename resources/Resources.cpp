@@ -48,6 +48,7 @@ constexpr MenuItem VIEW_MENU[] = {
 constexpr MenuItem MIDI_MENU[] = {
     {ID_MIDI_INPUT, "&Entrée"},
     {ID_MIDI_BINDINGS, "&Associations..."},
+    {ID_MIDI_PRESETS, "&Préréglages..."},
 };
 
 constexpr MenuItem HELP_MENU[] = {
@@ -115,6 +116,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_MIDI_BINDINGS,
      "Montre les boutons MIDI associés aux curseurs et aux cases de la figure, pour changer "
      "une plage ou retirer une association\nAssociations MIDI"},
+    {ID_MIDI_PRESETS,
+     "Enregistre des figures dans les 128 préréglages qu'un Program Change rappelle, et règle "
+     "la durée du fondu\nPréréglages"},
     {ID_FILE_NEW, "Crée un nouveau document\nNouveau"},
     {ID_FILE_OPEN, "Ouvre un document existant\nOuvrir"},
     {ID_FILE_CLOSE, "Ferme le document actif\nFermer"},
