@@ -72,16 +72,16 @@ void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t 
 void MidiInCallbackAt(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2,
                       std::int64_t arrivalNs) {
     using namespace MidiState;
-    // 24 ticks a quarter note would fill the readout and cost a regeneration each.
-    if (MidiClock::IsClockMessage(static_cast<int>(param1 & 0xFFu))) {
-        MidiClock::Instance().Receive(static_cast<int>(param1 & 0xFFu), arrivalNs);
-        return;
-    }
     midiInstance = instance;
     midiParam1 = param1;
     midiParam2 = param2;
     midiStatus = static_cast<std::int32_t>(param1 & 0xFFu);
     midiData1 = static_cast<std::int32_t>((param1 >> 8) & 0xFFu);
+    // 24 ticks a quarter note: each would cost a regeneration.
+    if (MidiClock::IsClockMessage(midiStatus)) {
+        MidiClock::Instance().Receive(midiStatus, arrivalNs);
+        return;
+    }
     const ControlChangeTaker& taker = Taker();
     if (taker && (param1 & 0xF0u) == CONTROL_CHANGE &&
         taker(static_cast<int>(param1 & 0x0Fu) + 1, static_cast<int>((param1 >> 8) & 0xFFu),

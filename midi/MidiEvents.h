@@ -89,7 +89,7 @@ void SetProgramChangeTaker(ProgramChangeTaker taker);
 
 // One message on the main thread: records its words in MidiState, then, unless the control
 // change or program change taker used it, HandleMidiMessage with its status and first word.
-// Clock messages (MidiClock) go to the clock alone: they are not recorded, change nothing and
+// Clock messages (MidiClock) are recorded and go to the clock alone: they change nothing and
 // regenerate nothing. The message arrived now.
 void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2);
 // The same for a message that arrived at `arrivalNs` on the steady clock.

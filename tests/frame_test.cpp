@@ -78,7 +78,8 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
         MenuTexts(2),
         (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
                               "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0"}));
-    EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations..."}));
+    EXPECT_EQ(MenuTexts(3),
+              (std::vector<QString>{"&Entrée", "&Associations...", "&Préréglages..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
 

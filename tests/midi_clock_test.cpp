@@ -118,7 +118,6 @@ TEST_F(MidiClockInputTest, ClockMessagesAreNeitherControlChangesNorRegenerations
     ASSERT_EQ(taken, 1);
     const double cell = FernModel::A4.m[0][0];
     const std::uint32_t generator = FernModel::fernRandom.state;
-    const std::uint32_t lastWord = MidiState::midiParam1;
     for (int i = 0; i < 24; ++i) {
         // A status byte with data bits set as a faulty sender might: still the clock.
         MidiInCallbackAt(0, MidiClock::TICK | 0xB0 << 8, 0, TickTime(120, i));
@@ -130,7 +129,6 @@ TEST_F(MidiClockInputTest, ClockMessagesAreNeitherControlChangesNorRegenerations
     EXPECT_EQ(FernModel::A4.m[0][0], cell);
     EXPECT_EQ(MidiState::lastControllerValue, 64.0);
     EXPECT_EQ(FernModel::fernRandom.state, generator) << "a clock message regenerated the fern";
-    EXPECT_EQ(MidiState::midiParam1, lastWord) << "the readout shows the last other message";
     EXPECT_NEAR(*MidiClock::Instance().Tempo(TickTime(120, 23)), 120, 1e-6);
 }
 

@@ -4,10 +4,14 @@
 // dialog and the tempo pane.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <chrono>
 #include <cmath>
@@ -25,6 +29,7 @@
 #include "MidiEvents.h"
 #include "PresetSlots.h"
 #include "PresetsDlg.h"
+#include "ResourceIds.h"
 #include "Scenes.h"
 
 namespace {
@@ -338,6 +343,41 @@ TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText().isEmpty(); }));
     EXPECT_EQ(TempoText(120), QStringLiteral("♩ 120,0"));
     EXPECT_EQ(TempoText(99.96), QStringLiteral("♩ 100,0"));
+}
+
+TEST_F(ScenesTest, TheMenuOpensTheDialogWhoseChoicesAreKept) {
+    PutSlot(4, TRIANGLE);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PresetsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->Slots()->count(), PRESET_SLOTS);
+        EXPECT_EQ(dialog->Slots()->item(4)->text(),
+                  QStringLiteral("004 — triangle (4 transformations)"));
+        dialog->MorphTime()->setValue(750);
+        dialog->MorphBeats()->setCurrentIndex(dialog->MorphBeats()->findData(4));
+        dialog->ChannelChoice()->setCurrentIndex(dialog->ChannelChoice()->findData(10));
+        dialog->SetCurrentSlot(4);
+        dialog->LoadChosen();
+        dialog->reject();
+    });
+    ASSERT_TRUE(frame->RouteCommand(Ids::ID_MIDI_PRESETS, true));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(scenes->Morphing()) << "Charger loads as a Program Change does, here a morph";
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/MorphMs")).toInt(), 750);
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/MorphBeats")).toInt(), 4);
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/Channel")).toInt(), 10);
+    // A new window reads them back.
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    EXPECT_EQ(frame->SceneControl()->MorphMs(), 750);
+    EXPECT_EQ(frame->SceneControl()->MorphBeats(), 4);
+    EXPECT_EQ(frame->SceneControl()->Channel(), 10);
+    frame->SceneControl()->SetChannel(0);
+    frame->SceneControl()->SetMorphBeats(0);
+    scenes = frame->SceneControl();
 }
 
 TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
