@@ -198,11 +198,9 @@ void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
     lastFrame_ = from;
     name_ = "le chargement du préréglage " + std::to_string(slot);
     gesture_ = "preset-morph-" + std::to_string(++morphCount_);
-    // The frames grow one undo step however long a frame waits; a slider being dragged keeps
-    // its own gesture, and the frames then join by their quick succession.
-    if (owner.OpenGesture().empty()) {
-        owner.BeginGesture(gesture_);
-    }
+    // One undo step for the morph, however long a frame waits, with the knobs turned meanwhile.
+    owner.HoldGesture(name_, gesture_);
+    recorded_ = false;
     startNs_ = Now();
     durationNs_ = std::max(durationNs, 1.0);
     timer_->start();
@@ -210,10 +208,7 @@ void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
 
 void Scenes::StopMorph() {
     if (morph_) {
-        FernOwner& owner = FernOwner::Instance();
-        if (owner.OpenGesture() == gesture_) {
-            owner.EndGesture();
-        }
+        FernOwner::Instance().ReleaseGesture();
     }
     morph_.reset();
     lastFrame_.reset();
@@ -242,6 +237,11 @@ void Scenes::Frame() {
         return;
     }
     FernOwner& owner = FernOwner::Instance();
+    // Undo, or a step of its own (a file opened), takes the figure out of the morph's hands.
+    if (recorded_ && (owner.CanRedo() || owner.UndoName() != name_)) {
+        StopMorph();
+        return;
+    }
     // Knobs keep working during a morph: what anything else changed since the last frame (a
     // knob, a slider, the wheel) is kept as an offset added to every later frame, so that the
     // change rides on the morph and stays at its end. A change of the number of maps (the
@@ -263,6 +263,7 @@ void Scenes::Frame() {
         return;
     }
     lastFrame_ = owner.Current().figure;
+    recorded_ = recorded_ || owner.UndoName() == name_;
     if (t >= 1) {
         StopMorph();
     }

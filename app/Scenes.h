@@ -93,4 +93,6 @@ private:
     std::optional<Pending> pending_;
     std::int64_t pendingSinceNs_ = 0;
     int morphCount_ = 0;
+    // Whether the morph's undo step is there yet.
+    bool recorded_ = false;
 };

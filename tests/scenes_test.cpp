@@ -239,6 +239,18 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     scenes->SetMorphMs(0);
     ProgramChange(1, 6);
     EXPECT_EQ(Table(), table);
+
+    // Undo during a morph takes the figure back and ends the morph there.
+    owner.Undo();
+    scenes->SetMorphMs(1000);
+    ProgramChange(1, 6);
+    nowNs += 250 * MS;
+    scenes->Frame();
+    owner.Undo();
+    nowNs += 250 * MS;
+    scenes->Frame();
+    EXPECT_FALSE(scenes->Morphing());
+    EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
 }
 
 TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
@@ -271,6 +283,15 @@ TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
     EXPECT_TRUE(SameMaps(CaptureFern(), triangle));
+
+    // Each morph is one undo step, the knob turned during the first inside it.
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 7");
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), here));
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 6");
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), first.From()));
+    EXPECT_FALSE(owner.CanUndo());
 }
 
 TEST_F(ScenesTest, AMorphInBeatsStartsOnTheNextBeatOfTheClock) {
