@@ -35,13 +35,6 @@ public:
     Scenes(const Scenes&) = delete;
     Scenes& operator=(const Scenes&) = delete;
 
-    // Loads slot 0 to 127 as a Program Change does: an empty slot changes nothing and a broken
-    // one loads nothing, the status bar saying so.
-    void LoadSlot(int slot);
-    // The morph time in seconds (0 is a cut); kept in the settings. A value that is not a
-    // finite number is ignored, others are held within 0 to MAX_MORPH_MS.
-    void SetMorphSeconds(double seconds);
-
     int MorphMs() const { return morphMs_; }
     void SetMorphMs(int ms);
     // 0: the morph time is in milliseconds; 1, 2, 4 or 8: in beats while a clock arrives.
@@ -60,6 +53,16 @@ public:
     // One frame of the running morph now (the timer calls it).
     void Frame();
 
+public slots:
+    // Loads slot 0 to 127 as a Program Change does (other programs ask for it too): an empty
+    // slot changes nothing and a broken one loads nothing, the status bar saying so.
+    void LoadSlot(int slot);
+    // The morph time in seconds (0 is a cut), as "Durée du fondu" sets it in milliseconds; kept
+    // in the settings. A value that is not a finite number is ignored, others are held within
+    // 0 to MAX_MORPH_MS. While a MIDI clock arrives, a morph time in beats wins.
+    void SetMorphSeconds(double seconds);
+
+public:
     // The time the morphs follow, in nanoseconds of the steady clock; tests give their own.
     void SetClock(std::function<std::int64_t()> nowNs);
 
