@@ -61,7 +61,6 @@ FernMorph::FernMorph(FernFigure from, FernFigure to)
     const auto embed = [this](const FernFigure& side, bool isFrom) {
         const FernFigure& other = isFrom ? to_ : from_;
         const std::vector<double> sideP = MapProbabilities(side);
-        const std::vector<double> otherP = MapProbabilities(other);
         std::vector<double> numbers;
         for (int k = 0; k < count_; ++k) {
             const int here = isFrom ? FromIndex(k) : ToIndex(k);

@@ -12,7 +12,7 @@
 namespace {
 
 // A figure written out by its parts: each map's row and probability, the view, the look.
-struct Spec {
+struct Recipe {
     std::vector<AffineMap> maps;
     std::vector<double> p;
     FernView view;
@@ -21,22 +21,22 @@ struct Spec {
     double quality;
 };
 
-FernFigure Build(const Spec& spec) {
+FernFigure Build(const Recipe& recipe) {
     FernFigure figure;
-    figure.maps = spec.maps;
+    figure.maps = recipe.maps;
     double sum = 0;
-    for (double p : spec.p) {
+    for (double p : recipe.p) {
         sum += p;
         figure.bounds.push_back(sum);
     }
-    figure.view = spec.view;
-    figure.look.colours = spec.colours;
-    figure.look.tone = spec.tone;
-    figure.look.targetQuality = spec.quality;
+    figure.view = recipe.view;
+    figure.look.colours = recipe.colours;
+    figure.look.tone = recipe.tone;
+    figure.look.targetQuality = recipe.quality;
     return figure;
 }
 
-const Spec FOUR = {
+const Recipe FOUR = {
     {{0, 0, 0, 0.16, 0, 0},
      {0.2, -0.26, 0.23, 0.22, 0, 1.6},
      {-0.15, 0.28, 0.26, 0.24, 0, 0.44},
@@ -49,7 +49,7 @@ const Spec FOUR = {
 };
 
 // One more map than FOUR, between A3 and the main map, and other numbers everywhere.
-const Spec FIVE = {
+const Recipe FIVE = {
     {{0.5, 0, 0, 0.5, 0, 0},
      {0.5, 0, 0, 0.5, 0.5, 0},
      {0.5, 0, 0, 0.5, 0.25, 0.5},
@@ -79,9 +79,9 @@ int Channel(std::uint32_t rgb, int shift) {
     return static_cast<int>((rgb >> shift) & 0xFF);
 }
 
-// The figure at t checked against the straight lines between the two specs, computed here from
-// the specs' own numbers.
-void ExpectOnTheLines(const FernFigure& at, const Spec& from, const Spec& to, double t) {
+// The figure at t checked against the straight lines between the two recipes, computed here from
+// the recipes' own numbers.
+void ExpectOnTheLines(const FernFigure& at, const Recipe& from, const Recipe& to, double t) {
     const int n = static_cast<int>(from.maps.size());
     const int m = static_cast<int>(to.maps.size());
     const int slots = std::max(n, m);
@@ -137,19 +137,19 @@ void ExpectSameFigure(const FernFigure& got, const FernFigure& expected) {
 
 }  // namespace
 
-// Each case morphs between two specs; the fading cases have a map on one side only.
+// Each case morphs between two recipes; the fading cases have a map on one side only.
 TEST(FernMorphTest, EveryNumberMovesOnItsLineAndTheEndIsTheTarget) {
-    const Spec fourOther = [] {
-        Spec spec = FIVE;
-        spec.maps.erase(spec.maps.begin() + 3);
-        spec.p = {0.1, 0.2, 0.3, 0.4};
-        spec.colours.erase(spec.colours.begin() + 3);
-        return spec;
+    const Recipe fourOther = [] {
+        Recipe recipe = FIVE;
+        recipe.maps.erase(recipe.maps.begin() + 3);
+        recipe.p = {0.1, 0.2, 0.3, 0.4};
+        recipe.colours.erase(recipe.colours.begin() + 3);
+        return recipe;
     }();
     struct Case {
         const char* name;
-        const Spec* from;
-        const Spec* to;
+        const Recipe* from;
+        const Recipe* to;
     };
     const Case cases[] = {
         {"as many maps on both sides", &FOUR, &fourOther},
