@@ -60,7 +60,11 @@ PresetSlot ReadPresetSlot(int slot) {
     QString reason;
     if (!CVandrelDoc::ReadFernFile(path, &read, &reason)) {
         preset.state = PresetSlot::State::Broken;
+        // The first line says what is wrong; the next says what to do with a document.
         preset.reason = reason.section(QLatin1Char('\n'), 0, 0);
+        while (preset.reason.endsWith(QLatin1Char('.'))) {
+            preset.reason.chop(1);
+        }
         return preset;
     }
     if (read.kind != IfsReadResult::Kind::Figure) {

@@ -196,7 +196,9 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
     EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("le fichier est vide")));
     dialog.SetCurrentSlot(9);
     ProgramChange(1, 9);
-    EXPECT_TRUE(frame->MessageText().contains(broken.section(QStringLiteral(" : "), 1)));
+    EXPECT_TRUE(frame->MessageText().contains(broken.section(QStringLiteral(" : "), 1, -1) +
+                                              QStringLiteral(". Corrigez")))
+        << frame->MessageText().toStdString();
 }
 
 TEST_F(ScenesTest, OnlyTheChosenChannelLoads) {
