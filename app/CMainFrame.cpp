@@ -29,8 +29,11 @@
 #include "MidiInput.h"
 #include "MidiLearn.h"
 #include "OscDlg.h"
+#include "OscInput.h"
 #include "OutputWindow.h"
+#include "PresetsDlg.h"
 #include "Resources.h"
+#include "Scenes.h"
 #include "StartUp.h"
 #include "TransformationsDock.h"
 
@@ -73,11 +76,15 @@ void CMainFrame::OnCreate() {
     view_ = new CVandrelView(this);
     setCentralWidget(view_);
     AttachView(view_);
+    scenes_ = new Scenes([this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
     BuildTransformationsDock();
     midiLearn_->ConnectTable(transformations_);
+    // OSC asks for presets and morph times as the controller and the dialog do.
+    connect(osc_, &OscInput::presetRequested, scenes_, &Scenes::LoadSlot);
+    connect(osc_, &OscInput::morphSecondsRequested, scenes_, &Scenes::SetMorphSeconds);
     UpdateCommandUI();
     // After each change of the fern the view repaints, the document looks whether it is still
     // the fern it last opened or saved, and the Edit menu names the steps to undo and redo.
@@ -358,6 +365,11 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     }
 }
 
+void CMainFrame::OnPresets() {
+    PresetsDlg dialog(scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
+    dialog.exec();
+}
+
 void CMainFrame::OnExportImage() {
     const QString document = document_->PathName();
     const QString suggested =
@@ -425,6 +437,7 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
              OscDlg dialog(*frame.osc_, &frame);
              dialog.exec();
          }},
+        {Ids::ID_MIDI_PRESETS, [](CMainFrame& frame, int) { frame.OnPresets(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }

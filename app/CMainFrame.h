@@ -16,6 +16,7 @@ class CVandrelView;
 class MidiLearn;
 class OutputWindow;
 class OscInput;
+class Scenes;
 class QAction;
 class QLabel;
 class QMenu;
@@ -68,6 +69,12 @@ public:
     // OSC input, listening as the settings say; its signals ask for presets and morph times.
     OscInput* Osc() const { return osc_; }
     QString OscPaneText() const;
+    // The presets that Program Change recalls, and the morphs between them.
+    Scenes* SceneControl() const { return scenes_; }
+    // The tempo pane: "♩ 120,0" while a MIDI clock arrives, empty otherwise.
+    QString TempoPaneText() const;
+    // MIDI › Préréglages...
+    void OnPresets();
     // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
     void OnExportImage();
     // Affichage › Rendu › Réglages...: the dialog of the density settings, made the first time
@@ -149,6 +156,8 @@ private:
     QStringList recentFiles_;
     QMenu* midiInputMenu_ = nullptr;
     MidiLearn* midiLearn_ = nullptr;
+    Scenes* scenes_ = nullptr;
+    QLabel* tempoPane_ = nullptr;
     QAction* leaveFullScreen_ = nullptr;
     bool fullScreen_ = false;
     bool wasMaximized_ = false;
@@ -167,3 +176,5 @@ private:
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as
 // much of the start and the end of its folder as fits around an ellipsis.
 QString ShortenedPath(const QString& path, int maxLength);
+// The tempo pane's text for `bpm` quarter notes a minute: "♩ 120,0".
+QString TempoText(double bpm);

@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
+#include <chrono>
 
 #include "CMainFrame.h"
 #include "LockKeys.h"
 #include "Messages.h"
+#include "MidiClock.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
 #include "OscInput.h"
@@ -84,6 +86,13 @@ void CMainFrame::BuildMidiPane() {
     midiPane_->setFrameShadow(QFrame::Sunken);
     midiPane_->setAutoFillBackground(true);
     statusBar()->addPermanentWidget(midiPane_);
+    tempoPane_ = new QLabel(statusBar());
+    tempoPane_->setFrameShape(QFrame::Panel);
+    tempoPane_->setFrameShadow(QFrame::Sunken);
+    tempoPane_->setAlignment(Qt::AlignCenter);
+    tempoPane_->setMinimumWidth(tempoPane_->fontMetrics().horizontalAdvance(TempoText(888.8)) + 8);
+    tempoPane_->hide();
+    statusBar()->addPermanentWidget(tempoPane_);
     MidiInputManager& manager = MidiInputManager::Instance();
     connect(&manager, &MidiInputManager::inputChanged, this, &CMainFrame::UpdateMidiPane);
     connect(&manager, &MidiInputManager::notice, this,
@@ -103,7 +112,25 @@ QString CMainFrame::MidiPaneText() const {
     return midiPane_->text();
 }
 
+QString TempoText(double bpm) {
+    return QStringLiteral("\u2669 %1")
+        .arg(QString::number(bpm, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+QString CMainFrame::TempoPaneText() const {
+    return tempoPane_->text();
+}
+
 void CMainFrame::WatchMidiActivity() {
+    const std::optional<double> tempo =
+        MidiClock::Instance().Tempo(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    const QString tempoText = tempo ? TempoText(*tempo) : QString();
+    if (tempoText != tempoPane_->text()) {
+        tempoPane_->setText(tempoText);
+        tempoPane_->setVisible(!tempoText.isEmpty());
+    }
     const std::uint64_t received = MidiInputManager::MessagesReceived();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (received != midiMessagesSeen_) {

@@ -141,6 +141,13 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
     });
 }
 
+bool FernOwner::ChangeWhole(const FernChange& change, const FernFigure& figure) {
+    return Change(change, [this, &figure] {
+        ApplyFern(figure);
+        look_ = figure.look;
+    });
+}
+
 bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
     return Change(change, [this, &look] { SetLook(look, 0); });
 }
@@ -274,9 +281,12 @@ void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
 void FernOwner::Record(const FernChange& change, const FernState& before) {
     const std::int64_t now = Now();
     FernState after = Current();
-    const bool grows = gestureCanGrow_ && !change.gesture.empty() && position_ > 0 &&
-                       position_ == steps_.size() && steps_.back().gesture == change.gesture &&
-                       (openGesture_ == change.gesture || now - lastChangeMs_ < GESTURE_PAUSE_MS);
+    const bool held = !heldGesture_.empty() && !change.gesture.empty();
+    const std::string& gesture = held ? heldGesture_ : change.gesture;
+    const std::string& name = held ? heldName_ : change.name;
+    const bool grows = gestureCanGrow_ && !gesture.empty() && position_ > 0 &&
+                       position_ == steps_.size() && steps_.back().gesture == gesture &&
+                       (held || openGesture_ == gesture || now - lastChangeMs_ < GESTURE_PAUSE_MS);
     if (grows) {
         steps_.back().after = std::move(after);
         lastChangeMs_ = now;
@@ -288,13 +298,28 @@ void FernOwner::Record(const FernChange& change, const FernState& before) {
         return;
     }
     steps_.resize(position_);
-    steps_.push_back({change.name, change.gesture, before, std::move(after)});
+    steps_.push_back({name, gesture, before, std::move(after)});
     if (steps_.size() > HISTORY_LIMIT) {
         steps_.erase(steps_.begin());
     }
     position_ = steps_.size();
     lastChangeMs_ = now;
-    gestureCanGrow_ = !change.gesture.empty();
+    gestureCanGrow_ = !gesture.empty();
+}
+
+void FernOwner::HoldGesture(const std::string& name, const std::string& gesture) {
+    heldName_ = name;
+    heldGesture_ = gesture;
+    gestureCanGrow_ = false;
+}
+
+void FernOwner::ReleaseGesture() {
+    if (heldGesture_.empty()) {
+        return;
+    }
+    heldName_.clear();
+    heldGesture_.clear();
+    gestureCanGrow_ = false;
 }
 
 void FernOwner::BeginGesture(const std::string& gesture) {
@@ -358,6 +383,8 @@ void FernOwner::Redo() {
 }
 
 void FernOwner::ClearHistory() {
+    heldName_.clear();
+    heldGesture_.clear();
     steps_.clear();
     position_ = 0;
     openGesture_.clear();

@@ -108,6 +108,12 @@ public:
     // The changes of `gesture` make one step until EndGesture, however long it pauses.
     void BeginGesture(const std::string& gesture);
     void EndGesture();
+    // Until ReleaseGesture, the changes that belong to a gesture (knobs, sliders, drags) join
+    // one step named `name` with the changes of `gesture` itself, however they pause: a morph
+    // between presets and the knobs turned during it are undone together. A change of no
+    // gesture (a file opened) still makes a step of its own.
+    void HoldGesture(const std::string& name, const std::string& gesture);
+    void ReleaseGesture();
 
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ < steps_.size(); }
@@ -122,6 +128,9 @@ public:
     // A new figure for the model as one change (a table edit, a drag of a map on the canvas);
     // the view stays as it is.
     bool ChangeFigure(const FernChange& change, const FernFigure& figure);
+    // The figure, its view when it has one and its look, as one change (a frame of a morph
+    // between presets).
+    bool ChangeWhole(const FernChange& change, const FernFigure& figure);
 
     // The map colours and tone mapping of the figure, and a new one as one change (a colour
     // chosen in the table, the density settings). The look follows the figure through files,
@@ -180,6 +189,8 @@ private:
     std::vector<Step> steps_;
     std::size_t position_ = 0;  // steps_[0 .. position_) are done
     std::string openGesture_;
+    std::string heldName_;
+    std::string heldGesture_;
     std::int64_t lastChangeMs_ = 0;
     bool gestureCanGrow_ = false;  // the last step may take the next change of its gesture
     double drawnFromX_ = 0;

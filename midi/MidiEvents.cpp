@@ -1,5 +1,6 @@
 #include "MidiEvents.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "Messages.h"
+#include "MidiClock.h"
 #include "MidiState.h"
 
 namespace {
@@ -14,9 +16,15 @@ namespace {
 constexpr unsigned char SYSEX_START = 0xF0;
 constexpr unsigned char SYSEX_END = 0xF7;
 constexpr std::uint32_t CONTROL_CHANGE = 0xB0;
+constexpr std::uint32_t PROGRAM_CHANGE = 0xC0;
 
 ControlChangeTaker& Taker() {
     static ControlChangeTaker taker;
+    return taker;
+}
+
+ProgramChangeTaker& ProgramTaker() {
+    static ProgramChangeTaker taker;
     return taker;
 }
 
@@ -55,16 +63,35 @@ std::optional<std::uint32_t> PackShortMessage(const unsigned char* bytes, std::s
 }
 
 void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2) {
+    MidiInCallbackAt(instance, param1, param2,
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count());
+}
+
+void MidiInCallbackAt(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2,
+                      std::int64_t arrivalNs) {
     using namespace MidiState;
     midiInstance = instance;
     midiParam1 = param1;
     midiParam2 = param2;
     midiStatus = static_cast<std::int32_t>(param1 & 0xFFu);
     midiData1 = static_cast<std::int32_t>((param1 >> 8) & 0xFFu);
+    // 24 ticks a quarter note: each would cost a regeneration.
+    if (MidiClock::IsClockMessage(midiStatus)) {
+        MidiClock::Instance().Receive(midiStatus, arrivalNs);
+        return;
+    }
     const ControlChangeTaker& taker = Taker();
     if (taker && (param1 & 0xF0u) == CONTROL_CHANGE &&
         taker(static_cast<int>(param1 & 0x0Fu) + 1, static_cast<int>((param1 >> 8) & 0xFFu),
               static_cast<int>((param1 >> 16) & 0xFFu))) {
+        return;
+    }
+    const ProgramChangeTaker& programTaker = ProgramTaker();
+    if (programTaker && (param1 & 0xF0u) == PROGRAM_CHANGE &&
+        programTaker(static_cast<int>(param1 & 0x0Fu) + 1,
+                     static_cast<int>((param1 >> 8) & 0xFFu))) {
         return;
     }
     HandleMidiMessage(midiStatus, static_cast<std::int32_t>(param1));
@@ -72,6 +99,10 @@ void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t 
 
 void SetControlChangeTaker(ControlChangeTaker taker) {
     Taker() = std::move(taker);
+}
+
+void SetProgramChangeTaker(ProgramChangeTaker taker) {
+    ProgramTaker() = std::move(taker);
 }
 
 void HandleMidiMessage(std::int32_t status, std::int32_t word) {

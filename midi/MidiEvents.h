@@ -18,12 +18,41 @@ std::optional<std::uint32_t> PackShortMessage(const unsigned char* bytes, std::s
 // Running status: a sender may leave out a status byte that repeats the one before, and then
 // a message of data bytes only arrives. The input keeps the last channel status and puts it
 // back in front; a data message with no status before it is dropped. System common messages
-// end running status, real-time messages leave it.
+// end running status, real-time messages leave it. A real-time byte (0xF8 to 0xFF, the clock
+// among them) may come in the middle of another message: it is delivered first, on its own,
+// and the message around it goes on as if it were not there.
 class RunningStatus {
 public:
-    // Calls post(bytes, count) with the whole message, or nothing when it is dropped.
+    // Calls post(bytes, count) with each whole message, or nothing when it is dropped.
     template <typename Post>
     void Deliver(const unsigned char* bytes, std::size_t count, Post&& post) {
+        std::size_t realTime = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] >= REAL_TIME_FIRST) {
+                ++realTime;
+            }
+        }
+        if (realTime == 0 || (count == 1 && realTime == 1)) {
+            DeliverWhole(bytes, count, post);
+            return;
+        }
+        std::vector<unsigned char> rest;
+        rest.reserve(count - realTime);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] >= REAL_TIME_FIRST) {
+                post(bytes + i, std::size_t{1});
+            } else {
+                rest.push_back(bytes[i]);
+            }
+        }
+        DeliverWhole(rest.data(), rest.size(), post);
+    }
+
+private:
+    static constexpr unsigned char REAL_TIME_FIRST = 0xF8;
+
+    template <typename Post>
+    void DeliverWhole(const unsigned char* bytes, std::size_t count, Post&& post) {
         if (count == 0) {
             return;
         }
@@ -38,13 +67,12 @@ public:
         }
         if (bytes[0] < 0xF0) {
             status_ = bytes[0];
-        } else if (bytes[0] < 0xF8) {
+        } else if (bytes[0] < REAL_TIME_FIRST) {
             status_ = 0;
         }
         post(bytes, count);
     }
 
-private:
     unsigned char status_ = 0;
 };
 
@@ -54,9 +82,19 @@ private:
 using ControlChangeTaker = std::function<bool(int channel, int controller, int value)>;
 void SetControlChangeTaker(ControlChangeTaker taker);
 
+// Takes a program change (channel 1-16, the program byte as it came) before the handler does;
+// true when it used it. Main thread.
+using ProgramChangeTaker = std::function<bool(int channel, int program)>;
+void SetProgramChangeTaker(ProgramChangeTaker taker);
+
 // One message on the main thread: records its words in MidiState, then, unless the control
-// change taker used it, HandleMidiMessage with its status and first word.
+// change or program change taker used it, HandleMidiMessage with its status and first word.
+// Clock messages (MidiClock) are recorded and go to the clock alone: they change nothing and
+// regenerate nothing. The message arrived now.
 void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2);
+// The same for a message that arrived at `arrivalNs` on the steady clock.
+void MidiInCallbackAt(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2,
+                      std::int64_t arrivalNs);
 
 // Once the model has its start values: a control change on channel 1 multiplies A4[0][0] by
 // (v - previous v) / 100, v being the word's second data byte; then every message regenerates

@@ -90,7 +90,7 @@ void MidiMessageQueue::HandleSome() {
         // Milliseconds since the start of input; the word wraps after about 49 days, as a
         // 32-bit millisecond clock does.
         const auto elapsedMs = static_cast<std::uint32_t>((message.arrivalNs - startNs_) / 1000000);
-        MidiInCallback(0, message.word, elapsedMs);
+        MidiInCallbackAt(0, message.word, elapsedMs, message.arrivalNs);
     }
     if (backlog_.empty()) {
         return;

@@ -22,6 +22,7 @@ constexpr int ID_EDIT_RESET_FERN = 32780;
 constexpr int ID_VIEW_TRANSFORMATIONS = 32781;
 constexpr int ID_MIDI_BINDINGS = 32782;
 constexpr int ID_VIEW_FIT = 32790;
+constexpr int ID_MIDI_PRESETS = 32794;
 constexpr int ID_VIEW_RENDER_SETTINGS = 32793;
 constexpr int ID_VIEW_OUTPUT_WINDOW = 32796;
 // Affichage › Écran de sortie: one item per screen; the first id also names the submenu.

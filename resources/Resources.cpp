@@ -58,6 +58,7 @@ constexpr MenuItem VIEW_MENU[] = {
 constexpr MenuItem MIDI_MENU[] = {
     {ID_MIDI_INPUT, "&Entrée"},
     {ID_MIDI_BINDINGS, "&Associations..."},
+    {ID_MIDI_PRESETS, "&Préréglages..."},
     {ID_MIDI_OSC, "&OSC..."},
 };
 
@@ -134,6 +135,9 @@ constexpr StringEntry STRINGS[] = {
     {ID_MIDI_BINDINGS,
      "Montre les boutons MIDI associés aux curseurs et aux cases de la figure, pour changer "
      "une plage ou retirer une association\nAssociations MIDI"},
+    {ID_MIDI_PRESETS,
+     "Enregistre des figures dans les 128 préréglages qu'un Program Change rappelle, et règle "
+     "la durée du fondu\nPréréglages"},
     {ID_MIDI_OSC,
      "Reçoit des messages OSC par UDP, d'une tablette ou d'un autre programme, pour remodeler "
      "la fougère\nOSC"},

@@ -314,3 +314,34 @@ TEST_F(FernOwnerTest, ANewStepDropsWhatCouldBeRedoneAndTheSelectionFollowsTheMap
 }
 
 }  // namespace
+
+TEST_F(FernOwnerTest, AHeldGestureTakesTheGesturesOfOthersIntoItsOneStep) {
+    const Seen start = Look();
+    FernFigure whole = CaptureFern();
+    owner.HoldGesture("le chargement du préréglage 3", "morph");
+    whole.maps[0].a = 0.25;
+    ASSERT_TRUE(
+        owner.ChangeWhole({"le chargement du préréglage 3", "morph", Redraw::Erase, true}, whole));
+    // A knob long after, then the morph again: still the one step.
+    now += 10 * FernOwner::GESTURE_PAUSE_MS;
+    ASSERT_TRUE(MoveCell(0.5, "knob"));
+    now += 10 * FernOwner::GESTURE_PAUSE_MS;
+    whole = CaptureFern();
+    whole.maps[0].a = 0.5;
+    ASSERT_TRUE(
+        owner.ChangeWhole({"le chargement du préréglage 3", "morph", Redraw::Erase, true}, whole));
+    const Seen held = Look();
+    // A change of no gesture is a step of its own.
+    ASSERT_TRUE(MoveCell(1.0));
+    owner.ReleaseGesture();
+    // Released, a knob makes a step of its own again.
+    ASSERT_TRUE(MoveCell(0.5, "knob"));
+    EXPECT_EQ(owner.UndoName(), "le déplacement du curseur A4[0][0]");
+    owner.Undo();
+    owner.Undo();
+    ExpectSame(Look(), held);
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 3");
+    owner.Undo();
+    ExpectSame(Look(), start);
+    EXPECT_FALSE(owner.CanUndo());
+}

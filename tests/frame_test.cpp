@@ -85,7 +85,8 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
         renderTexts.push_back(a->text());
     }
     EXPECT_EQ(renderTexts, (std::vector<QString>{"Ré&glages..."}));
-    EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations...", "&OSC..."}));
+    EXPECT_EQ(MenuTexts(3),
+              (std::vector<QString>{"&Entrée", "&Associations...", "&Préréglages...", "&OSC..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
 

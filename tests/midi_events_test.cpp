@@ -277,6 +277,13 @@ TEST(RunningStatusTest, DataMessagesTakeTheLastChannelStatus) {
          {{0xB0, 7, 80}, {0xF2, 1, 2}, {7, 81}},
          {{0xB0, 7, 80}, {0xF2, 1, 2}}},
         {"an empty event is nothing", {{}, {0xB0, 1, 2}}, {{0xB0, 1, 2}}},
+        {"a clock tick inside a message comes first, the message whole after it",
+         {{0xB0, 7, 0xF8, 80}, {0xC0, 0xFA, 5}},
+         {{0xF8}, {0xB0, 7, 80}, {0xFA}, {0xC0, 5}}},
+        {"real-time bytes inside running status data",
+         {{0x90, 60, 64}, {0xF8, 61, 0xFE, 65}},
+         {{0x90, 60, 64}, {0xF8}, {0xFE}, {0x90, 61, 65}}},
+        {"an event of real-time bytes only", {{0xF8, 0xF8}}, {{0xF8}, {0xF8}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

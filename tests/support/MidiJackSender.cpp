@@ -7,7 +7,7 @@
 //                    (--burst N | --cc VALUE | --bytes HEX...)
 //
 // --bytes sends one event per argument, each written as hex bytes joined by dots: "b0.07.50"
-// is a control change, "07.51" a message of data bytes only (running status).
+// is a control change, "07.51" a message of data bytes only (running status), "f8" a clock tick.
 //
 // Prints "ready" once the port exists and "sent N" once every message is out. Exit status:
 // 0 done, 2 bad arguments, 3 no JACK server, 4 nothing connected in time, 5 not sent in time,
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
                 unsigned int b[3] = {0, 0, 0};
                 const int n = std::sscanf(argv[++i], "%x.%x.%x", &b[0], &b[1], &b[2]);
-                if (n < 2) {
+                if (n < 1) {
                     std::fprintf(stderr, "midi_jack_sender: bad event '%s'\n", argv[i]);
                     return 2;
                 }

@@ -1,0 +1,428 @@
+// Presets recalled by Program Change in the main window: the slot files, what a cut load
+// draws and undoes, empty and unreadable slots, morphs run frame by frame on a clock of the
+// test's own (with a knob turned during one, and one in beats of a MIDI clock), the presets
+// dialog and the tempo pane.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "CMainFrame.h"
+#include "CVandrelApp.h"
+#include "CVandrelView.h"
+#include "FernModel.h"
+#include "FernMorph.h"
+#include "FernOwner.h"
+#include "MidiClock.h"
+#include "MidiEvents.h"
+#include "PresetSlots.h"
+#include "PresetsDlg.h"
+#include "ResourceIds.h"
+#include "Scenes.h"
+
+namespace {
+
+constexpr std::int64_t MS = 1'000'000;
+
+// Two figures unlike the start fern: the first without a view (it opens framed), the second
+// with one and an extra map.
+constexpr char TRIANGLE[] =
+    "triangle {\n"
+    "0.5 0 0 0.5 0 0 0.33\n"
+    "0.5 0 0 0.5 0.5 0 0.33\n"
+    "0.5 0 0 0.5 0.25 0.5 0.34\n"
+    "}\n";
+constexpr char DRAGON[] =
+    "dragon {\n"
+    "0.5 -0.5 0.5 0.5 0 0 0.25\n"
+    "-0.5 -0.5 0.5 -0.5 1 0 0.25\n"
+    "0.3 0 0 0.3 0.2 0.1 0.1\n"
+    "0.2 0.1 -0.1 0.2 0.4 0.4 0.1\n"
+    "0.6 0 0 0.6 0.1 0.2 0.3\n"
+    "; vandrel-view 61.5 -20 35\n"
+    "}\n";
+
+void ProgramChange(int channel, int program) {
+    MidiInCallback(0, static_cast<std::uint32_t>((0xC0 | (channel - 1)) | program << 8), 0);
+}
+
+std::vector<PixelPoint> Table() {
+    return {FernModel::PointTable, FernModel::PointTable + FernModel::pointCount};
+}
+
+class ScenesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.isValid());
+        setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
+        app = static_cast<CVandrelApp*>(qApp);
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->MainFrame();
+        frame->resize(800, 600);
+        frame->show();
+        QApplication::processEvents();
+        scenes = frame->SceneControl();
+        scenes->SetMorphMs(0);
+        scenes->SetMorphBeats(0);
+        scenes->SetChannel(0);
+        scenes->SetClock([this] { return nowNs; });
+        MidiClock::Instance().Reset();
+        FernOwner::Instance().ClearHistory();
+    }
+    void TearDown() override {
+        scenes->SetMorphMs(0);
+        MidiClock::Instance().Reset();
+        unsetenv("XDG_DATA_HOME");
+        InitFern();
+        FernOwner::Instance().ClearHistory();
+    }
+
+    void PutSlot(int slot, const char* text) {
+        ASSERT_TRUE(QDir().mkpath(PresetFolder()));
+        QFile file(PresetPath(slot));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    static FernFigure Read(const char* text) { return ReadIfs(text).figure; }
+
+    QTemporaryDir data;
+    CVandrelApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+    Scenes* scenes = nullptr;
+    std::int64_t nowNs = 1000 * MS;
+};
+
+TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
+    FernOwner& owner = FernOwner::Instance();
+    FernFigure figure = Read(DRAGON);
+    // Numbers that a short decimal text would not give back.
+    figure.maps[1].e = 1.0 / 3.0;
+    figure.bounds = BoundsFromProbabilities({0.1, 0.2, std::sqrt(0.02), 0.15, 0.3});
+    figure.view = FernView{std::acos(-1.0) * 20, -123, 456};
+    ASSERT_TRUE(owner.Load(figure, "test"));
+    const FernState saved = owner.Current();
+
+    PresetsDlg dialog(scenes, QStringLiteral("ma figure"));
+    dialog.SetCurrentSlot(12);
+    ASSERT_TRUE(dialog.SaveHere());
+    EXPECT_TRUE(
+        QFile::exists(QDir(data.path()).filePath(QStringLiteral("vandrel/presets/012.ifs"))));
+    EXPECT_EQ(dialog.Slots()->item(12)->text(),
+              QStringLiteral("012 — ma_figure (5 transformations)"));
+    EXPECT_EQ(dialog.Slots()->item(11)->text(), QStringLiteral("011 — vide"));
+
+    const PresetSlot read = ReadPresetSlot(12);
+    ASSERT_EQ(read.state, PresetSlot::State::Figure);
+    EXPECT_TRUE(SameMaps(read.figure, saved.figure));
+    EXPECT_EQ(read.figure.view, saved.figure.view);
+    EXPECT_EQ(read.figure.look, saved.figure.look);
+
+    // Loaded back over another figure, it is the figure that was saved.
+    owner.Reset();
+    ProgramChange(1, 12);
+    EXPECT_TRUE(SameMaps(owner.Current().figure, saved.figure));
+    EXPECT_EQ(owner.Current().figure.view, saved.figure.view);
+
+    ASSERT_TRUE(dialog.ClearChosen());
+    EXPECT_EQ(ReadPresetSlot(12).state, PresetSlot::State::Empty);
+    EXPECT_EQ(dialog.Slots()->item(12)->text(), QStringLiteral("012 — vide"));
+}
+
+TEST_F(ScenesTest, ACutLoadIsOneUndoStepAndDrawsWhatOpeningTheFileDraws) {
+    PutSlot(5, TRIANGLE);
+    FernOwner& owner = FernOwner::Instance();
+    const FernState start = owner.Current();
+    ProgramChange(9, 5);
+    const FernState loaded = owner.Current();
+    const std::vector<PixelPoint> table = Table();
+    frame->View()->repaint();
+    const QImage picture = frame->View()->Canvas();
+    EXPECT_FALSE(SameMaps(loaded.figure, start.figure));
+    ASSERT_TRUE(owner.CanUndo());
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 5");
+    owner.Undo();
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_TRUE(SameMaps(owner.Current().figure, start.figure));
+
+    ASSERT_TRUE(app->OpenDocumentFile(PresetPath(5)));
+    EXPECT_TRUE(SameMaps(owner.Current().figure, loaded.figure));
+    EXPECT_EQ(owner.Current().figure.view, loaded.figure.view);
+    EXPECT_EQ(Table(), table);
+    frame->View()->repaint();
+    EXPECT_EQ(frame->View()->Canvas(), picture);
+}
+
+TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
+    PutSlot(9, "ceci n'est pas { une figure\n");
+    PutSlot(10, "");
+    struct Case {
+        int program;
+        QString says;
+    };
+    const Case cases[] = {
+        {7, QStringLiteral("Le préréglage 7 est vide")},
+        {9, QStringLiteral("Le préréglage 9 ne peut pas être chargé : ")},
+        {10, QStringLiteral("Le préréglage 10 ne peut pas être chargé : le fichier est vide")},
+    };
+    FernOwner& owner = FernOwner::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const FernState before = owner.Current();
+        const std::vector<PixelPoint> table = Table();
+        ProgramChange(1, c.program);
+        EXPECT_TRUE(frame->MessageText().startsWith(c.says)) << frame->MessageText().toStdString();
+        EXPECT_TRUE(SameMaps(owner.Current().figure, before.figure));
+        EXPECT_EQ(owner.Current().random.state, before.random.state);
+        EXPECT_EQ(Table(), table);
+        EXPECT_FALSE(owner.CanUndo());
+    }
+    // The dialog shows the broken file's reason as the status bar gave it.
+    PresetsDlg dialog(scenes, QString());
+    const QString broken = dialog.Slots()->item(9)->text();
+    EXPECT_TRUE(broken.startsWith(QStringLiteral("009 — illisible : "))) << broken.toStdString();
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("le fichier est vide")));
+    dialog.SetCurrentSlot(9);
+    ProgramChange(1, 9);
+    EXPECT_TRUE(frame->MessageText().contains(broken.section(QStringLiteral(" : "), 1, -1) +
+                                              QStringLiteral(". Corrigez")))
+        << frame->MessageText().toStdString();
+}
+
+TEST_F(ScenesTest, OnlyTheChosenChannelLoads) {
+    PutSlot(5, TRIANGLE);
+    scenes->SetChannel(3);
+    const FernFigure start = CaptureFern();
+    ProgramChange(1, 5);
+    EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    ProgramChange(3, 5);
+    EXPECT_TRUE(SameMaps(CaptureFern(), Read(TRIANGLE)));
+}
+
+TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
+    PutSlot(6, DRAGON);
+    scenes->SetMorphMs(1000);
+    FernOwner& owner = FernOwner::Instance();
+    const FernState start = owner.Current();
+    const FernMorph expected(start.figure, Read(DRAGON));
+    ProgramChange(1, 6);
+    ASSERT_TRUE(scenes->Morphing());
+    for (int ms : {250, 500, 750}) {
+        SCOPED_TRACE(ms);
+        nowNs = 1000 * MS + ms * MS;
+        scenes->Frame();
+        const FernFigure at = expected.At(ms / 1000.0);
+        EXPECT_TRUE(SameMaps(CaptureFern(), at));
+        EXPECT_EQ(CaptureFern().view, at.view);
+        EXPECT_EQ(owner.Look(), at.look);
+    }
+    nowNs = 2100 * MS;
+    scenes->Frame();
+    EXPECT_FALSE(scenes->Morphing());
+    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+    EXPECT_EQ(CaptureFern().view, Read(DRAGON).view);
+    // The end of a morph is the picture the cut load gives: the table drawn from the first draw.
+    const std::vector<PixelPoint> table = Table();
+    owner.Undo();
+    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
+    scenes->SetMorphMs(0);
+    ProgramChange(1, 6);
+    EXPECT_EQ(Table(), table);
+
+    // Undo during a morph takes the figure back and ends the morph there.
+    owner.Undo();
+    scenes->SetMorphMs(1000);
+    ProgramChange(1, 6);
+    nowNs += 250 * MS;
+    scenes->Frame();
+    owner.Undo();
+    nowNs += 250 * MS;
+    scenes->Frame();
+    EXPECT_FALSE(scenes->Morphing());
+    EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
+}
+
+TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
+    PutSlot(6, DRAGON);
+    PutSlot(7, TRIANGLE);
+    scenes->SetMorphMs(1000);
+    FernOwner& owner = FernOwner::Instance();
+    const FernMorph first(owner.Current().figure, Read(DRAGON));
+    ProgramChange(1, 6);
+    nowNs += 250 * MS;
+    scenes->Frame();
+    // A knob on the main map's a, through the owner as a knob goes.
+    FernFigure turned = owner.Current().figure;
+    turned.maps.back().a += 0.125;
+    ASSERT_TRUE(owner.ChangeFigure({"un bouton", "knob", Redraw::Erase, false}, turned));
+    nowNs += 250 * MS;
+    scenes->Frame();
+    EXPECT_NEAR(CaptureFern().maps.back().a, first.At(0.5).maps.back().a + 0.125, 1e-12);
+    EXPECT_EQ(CaptureFern().maps[0], first.At(0.5).maps[0]);
+
+    // Slot 7 from where the figure stands, knob's turn included.
+    const FernFigure here = owner.Current().figure;
+    ProgramChange(1, 7);
+    FernFigure triangle = Read(TRIANGLE);
+    const FernMorph second(here, triangle);
+    nowNs += 500 * MS;
+    scenes->Frame();
+    EXPECT_TRUE(SameMaps(CaptureFern(), second.At(0.5)));
+    nowNs += 600 * MS;
+    scenes->Frame();
+    EXPECT_FALSE(scenes->Morphing());
+    EXPECT_TRUE(SameMaps(CaptureFern(), triangle));
+
+    // Each morph is one undo step, the knob turned during the first inside it.
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 7");
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), here));
+    EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 6");
+    owner.Undo();
+    EXPECT_TRUE(SameMaps(CaptureFern(), first.From()));
+    EXPECT_FALSE(owner.CanUndo());
+}
+
+TEST_F(ScenesTest, AMorphInBeatsStartsOnTheNextBeatOfTheClock) {
+    PutSlot(6, DRAGON);
+    scenes->SetMorphMs(0);
+    scenes->SetMorphBeats(2);
+    const std::int64_t tickNs = 500 * MS / MidiClock::TICKS_PER_BEAT;  // 120 quarter notes a minute
+    std::int64_t tickAt = nowNs;
+    int ticks = 0;
+    const auto tick = [&] {
+        nowNs = tickAt;
+        MidiInCallbackAt(0, MidiClock::TICK, 0, tickAt);
+        tickAt += tickNs;
+        ++ticks;
+    };
+    MidiInCallbackAt(0, MidiClock::START, 0, tickAt);
+    for (int i = 0; i < 30; ++i) {
+        tick();
+    }
+    FernOwner& owner = FernOwner::Instance();
+    const FernMorph expected(owner.Current().figure, Read(DRAGON));
+    ProgramChange(1, 6);
+    EXPECT_TRUE(scenes->WaitingForBeat());
+    while (ticks < 48) {
+        tick();
+        EXPECT_FALSE(scenes->Morphing());
+    }
+    const std::int64_t beatNs = tickAt;
+    tick();  // the third beat begins
+    EXPECT_TRUE(scenes->Morphing());
+    // Two beats of 500 ms: at 500 ms the morph is half way.
+    nowNs = beatNs + 500 * MS;
+    scenes->Frame();
+    const FernFigure half = expected.At(0.5);
+    ASSERT_EQ(CaptureFern().maps.size(), half.maps.size());
+    for (std::size_t k = 0; k < half.maps.size(); ++k) {
+        EXPECT_NEAR(CaptureFern().maps[k].a, half.maps[k].a, 1e-3);
+    }
+    nowNs = beatNs + 1000 * MS;
+    scenes->Frame();
+    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+
+    // Without a clock the load in beats follows the time in milliseconds: 0, a cut.
+    MidiClock::Instance().Reset();
+    owner.Reset();
+    ProgramChange(1, 6);
+    EXPECT_FALSE(scenes->WaitingForBeat());
+    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+}
+
+TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto ticksEndingAt = [](double bpm, std::int64_t endNs) {
+        for (int i = 24; i >= 0; --i) {
+            MidiInCallbackAt(0, MidiClock::TICK, 0,
+                             endNs - std::llround(i * 60e9 / (bpm * MidiClock::TICKS_PER_BEAT)));
+        }
+    };
+    EXPECT_EQ(frame->TempoPaneText(), QString());
+    ticksEndingAt(87, steadyNs());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText() == QStringLiteral("♩ 87,0"); }))
+        << frame->TempoPaneText().toStdString();
+    MidiClock::Instance().Reset();
+    // Ticks that stopped more than two seconds ago: no clock.
+    ticksEndingAt(120, steadyNs() - MidiClock::SILENCE_NS - 100 * MS);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText().isEmpty(); }));
+    EXPECT_EQ(TempoText(120), QStringLiteral("♩ 120,0"));
+    EXPECT_EQ(TempoText(99.96), QStringLiteral("♩ 100,0"));
+}
+
+TEST_F(ScenesTest, TheMenuOpensTheDialogWhoseChoicesAreKept) {
+    PutSlot(4, TRIANGLE);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PresetsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->Slots()->count(), PRESET_SLOTS);
+        EXPECT_EQ(dialog->Slots()->item(4)->text(),
+                  QStringLiteral("004 — triangle (4 transformations)"));
+        dialog->MorphTime()->setValue(750);
+        dialog->MorphBeats()->setCurrentIndex(dialog->MorphBeats()->findData(4));
+        dialog->ChannelChoice()->setCurrentIndex(dialog->ChannelChoice()->findData(10));
+        dialog->SetCurrentSlot(4);
+        dialog->LoadChosen();
+        dialog->reject();
+    });
+    ASSERT_TRUE(frame->RouteCommand(Ids::ID_MIDI_PRESETS, true));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(scenes->Morphing()) << "Charger loads as a Program Change does, here a morph";
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/MorphMs")).toInt(), 750);
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/MorphBeats")).toInt(), 4);
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/Channel")).toInt(), 10);
+    // A new window reads them back.
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    EXPECT_EQ(frame->SceneControl()->MorphMs(), 750);
+    EXPECT_EQ(frame->SceneControl()->MorphBeats(), 4);
+    EXPECT_EQ(frame->SceneControl()->Channel(), 10);
+    frame->SceneControl()->SetChannel(0);
+    frame->SceneControl()->SetMorphBeats(0);
+    scenes = frame->SceneControl();
+}
+
+TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
+    PutSlot(5, TRIANGLE);
+    scenes->SetMorphSeconds(1.5);
+    EXPECT_EQ(scenes->MorphMs(), 1500);
+    scenes->SetMorphSeconds(std::nan(""));
+    scenes->SetMorphSeconds(INFINITY);
+    EXPECT_EQ(scenes->MorphMs(), 1500);
+    scenes->SetMorphSeconds(-3);
+    EXPECT_EQ(scenes->MorphMs(), 0);
+    scenes->SetMorphSeconds(1e12);
+    EXPECT_EQ(scenes->MorphMs(), Scenes::MAX_MORPH_MS);
+    scenes->SetMorphSeconds(0);
+    const FernFigure start = CaptureFern();
+    for (int slot : {-1, 128, 100000}) {
+        scenes->LoadSlot(slot);
+        EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    }
+    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
+    scenes->LoadSlot(5);
+    EXPECT_TRUE(SameMaps(CaptureFern(), Read(TRIANGLE)));
+}
+
+}  // namespace
