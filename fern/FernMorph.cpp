@@ -46,10 +46,16 @@ std::int32_t PanOf(double value) {
     return static_cast<std::int32_t>(std::llround(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
-// A number of the morph that must stay positive (the scale, gamma, the target quality): one
+// A number of the morph that must stay positive (the scale): one
 // that an offset would bring to 0 or below keeps the plain morph's.
 double Positive(double value, double fallback) {
     return std::isfinite(value) && value > 0 ? value : fallback;
+}
+
+// A number of the look held inside the range a file may hold; one that is not finite keeps the
+// plain morph's.
+double Within(double value, double low, double high, double fallback) {
+    return std::clamp(std::isfinite(value) ? value : fallback, low, high);
 }
 
 }  // namespace
@@ -157,8 +163,13 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
         figure.view->scale = Positive(figure.view->scale, base[at]);
     }
     const std::size_t tone = numbers.size() - TONE_NUMBERS;
-    figure.look.tone.gamma = Positive(figure.look.tone.gamma, base[tone + 4]);
-    figure.look.targetQuality = Positive(figure.look.targetQuality, base[tone + 6]);
+    ToneSettings& settings = figure.look.tone;
+    settings.brightness =
+        Within(settings.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS, base[tone + 3]);
+    settings.gamma = Within(settings.gamma, MIN_GAMMA, MAX_GAMMA, base[tone + 4]);
+    settings.vibrancy = Within(settings.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY, base[tone + 5]);
+    figure.look.targetQuality =
+        Within(figure.look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY, base[tone + 6]);
     if (clamped >= 1) {
         // The maps that faded out are gone at the end, as they are from the target.
         std::vector<int> slots;

@@ -112,8 +112,12 @@ TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
     figure.maps[1].e = 1.0 / 3.0;
     figure.bounds = BoundsFromProbabilities({0.1, 0.2, std::sqrt(0.02), 0.15, 0.3});
     figure.view = FernView{std::acos(-1.0) * 20, -123, 456};
+    figure.look.colours = {0x102030, 0xA0B0C0, 0x00FF7F, 0x123456, 0xFEDCBA};
+    figure.look.tone = {0x000000, 1.0 / 3.0, 2.7, 0.25};
+    figure.look.targetQuality = 300;
     ASSERT_TRUE(owner.Load(figure, "test"));
     const FernState saved = owner.Current();
+    ASSERT_EQ(saved.figure.look, figure.look);
 
     PresetsDlg dialog(scenes, QStringLiteral("ma figure"));
     dialog.SetCurrentSlot(12);
