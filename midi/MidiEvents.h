@@ -20,7 +20,8 @@ std::optional<std::uint32_t> PackShortMessage(const unsigned char* bytes, std::s
 // back in front; a data message with no status before it is dropped. System common messages
 // end running status, real-time messages leave it. A real-time byte (0xF8 to 0xFF, the clock
 // among them) may come in the middle of another message: it is delivered first, on its own,
-// and the message around it goes on as if it were not there.
+// and the message around it goes on as if it were not there; data bytes left too few for a
+// message are dropped.
 class RunningStatus {
 public:
     // Calls post(bytes, count) with each whole message, or nothing when it is dropped.
@@ -45,11 +46,22 @@ public:
                 rest.push_back(bytes[i]);
             }
         }
+        // Data bytes left around real-time ones that are too few for the running status are
+        // what was left of a message, not a message: [F8 00] is a clock tick and nothing more.
+        if (!rest.empty() && rest[0] < 0x80 && rest.size() < DataBytes(status_)) {
+            return;
+        }
         DeliverWhole(rest.data(), rest.size(), post);
     }
 
 private:
     static constexpr unsigned char REAL_TIME_FIRST = 0xF8;
+
+    // The data bytes a channel message of this status carries.
+    static std::size_t DataBytes(unsigned char status) {
+        const unsigned char kind = status & 0xF0;
+        return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    }
 
     template <typename Post>
     void DeliverWhole(const unsigned char* bytes, std::size_t count, Post&& post) {
