@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -64,6 +65,7 @@ void CMainFrame::OnCreate() {
     // The view comes first, on the fern that start-up sets up, before the bars exist.
     StartApplication();
     view_ = new CVandrelView(this);
+    view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(view_);
     BuildMenu();
@@ -116,7 +118,18 @@ void CMainFrame::BuildMenu() {
     for (const Resources::Popup& popup : Resources::MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.title));
         for (const Resources::MenuItem& item : popup.items) {
-            if (item.command == Ids::ID_SEPARATOR) {
+            if (item.submenu != nullptr) {
+                QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+                auto* group = item.submenu->exclusive ? new QActionGroup(submenu) : nullptr;
+                for (const Resources::MenuItem& entry : item.submenu->items) {
+                    QAction* action = MakeAction(entry.command, QString::fromUtf8(entry.text));
+                    if (group != nullptr) {
+                        action->setCheckable(true);
+                        group->addAction(action);
+                    }
+                    submenu->addAction(action);
+                }
+            } else if (item.command == Ids::ID_SEPARATOR) {
                 menu->addSeparator();
             } else if (item.command == Ids::ID_FILE_MRU_FILE1) {
                 // One item per remembered file; the first holds the placeholder text while
@@ -407,6 +420,9 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
+    const bool density = view_->CurrentRendering() == Rendering::Density;
+    Action(Ids::ID_VIEW_RENDER_POINTS)->setChecked(!density);
+    Action(Ids::ID_VIEW_RENDER_DENSITY)->setChecked(density);
     if (transformations_ != nullptr) {
         Action(Ids::ID_VIEW_TRANSFORMATIONS)->setChecked(!transformations_->isHidden());
     }

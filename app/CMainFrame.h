@@ -40,6 +40,8 @@ public:
     TransformationsDock* Transformations() const { return transformations_; }
     QAction* Action(int command) const;
     QString MessageText() const;
+    // The density picture's quality pane: "Densité : 120 points/pixel", empty in points mode.
+    QString DensityPaneText() const;
     QString IndicatorText(int pane) const;
 
     bool OnCmdMsg(int id, bool execute) override;
@@ -101,6 +103,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     TransformationsDock* transformations_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    QLabel* densityPane_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     QTimer* lockTimer_ = nullptr;
     std::map<int, QAction*> actions_;

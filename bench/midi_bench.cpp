@@ -12,6 +12,11 @@
 // second, the backlog left at the end of the two seconds, and the delay from a message's
 // arrival to the first paint of the view after its regeneration (median and 99th percentile,
 // in milliseconds; a message not shown by the end counts with its wait until then).
+// BM_SustainedRateDensity/R: the same with the view in density mode, each change restarting the
+// density picture; pictures_per_s counts the density pictures the view took.
+// BM_DensityRestart: in density mode, from a control change to the first density picture of
+// the changed figure taken by the view (restart_median_ms, restart_p99_ms), with the picture of
+// the figure before it still refining when the change comes.
 //
 //   build/bench/midi_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -169,12 +174,13 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[rank];
 }
 
-void BM_SustainedRate(benchmark::State& state) {
+void SustainedRate(benchmark::State& state, Rendering rendering) {
     constexpr auto DURATION = std::chrono::seconds(2);
     // Room for every arrival time of the run; the input stops recording beyond it.
     constexpr std::size_t MOST_MESSAGES = 1 << 20;
     const std::int64_t rate = state.range(0);
     auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    view->SetRendering(rendering);
     MidiState::lastControllerValue = 10;
     std::vector<Clock::time_point> arrivals(MOST_MESSAGES);
     for (auto _ : state) {
@@ -184,6 +190,7 @@ void BM_SustainedRate(benchmark::State& state) {
         std::atomic<bool> stop{false};
         PaintWatch watch(arrivals, sent);
         view->installEventFilter(&watch);
+        const std::int64_t picturesBefore = view->Renderer().PicturesShown();
         const auto start = Clock::now();
         std::thread input([&] {
             for (std::int64_t i = 0; !stop && i < static_cast<std::int64_t>(MOST_MESSAGES); ++i) {
@@ -207,6 +214,7 @@ void BM_SustainedRate(benchmark::State& state) {
         const auto end = Clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         const std::int64_t paints = watch.paints;
+        const std::int64_t pictures = view->Renderer().PicturesShown() - picturesBefore;
         stop = true;
         input.join();
         view->removeEventFilter(&watch);
@@ -218,7 +226,14 @@ void BM_SustainedRate(benchmark::State& state) {
         state.counters["backlog"] = static_cast<double>(queue.Pending());
         state.counters["delay_median_ms"] = Percentile(watch.delaysMs, 0.5);
         state.counters["delay_p99_ms"] = Percentile(watch.delaysMs, 0.99);
+        if (rendering == Rendering::Density) {
+            state.counters["pictures_per_s"] = static_cast<double>(pictures) / seconds;
+        }
     }
+}
+
+void BM_SustainedRate(benchmark::State& state) {
+    SustainedRate(state, Rendering::Points);
 }
 BENCHMARK(BM_SustainedRate)
     ->Arg(1000)
@@ -226,6 +241,51 @@ BENCHMARK(BM_SustainedRate)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_SustainedRateDensity(benchmark::State& state) {
+    SustainedRate(state, Rendering::Density);
+}
+BENCHMARK(BM_SustainedRateDensity)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DensityRestart(benchmark::State& state) {
+    constexpr auto GIVE_UP = std::chrono::seconds(5);
+    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    view->SetRendering(Rendering::Density);
+    MidiState::lastControllerValue = 10;
+    const DensityRenderer& renderer = view->Renderer();
+    const auto waitForPicture = [&](std::int64_t shown) {
+        const auto start = Clock::now();
+        const auto come = [&] {
+            return renderer.PicturesShown() != shown && renderer.ShowsNewest();
+        };
+        while (!come() && Clock::now() - start < GIVE_UP) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        }
+        return come();
+    };
+    waitForPicture(0);
+    std::vector<double> delaysMs;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        // The picture of the figure as it is goes on refining for a moment before the change.
+        const auto settle = Clock::now() + std::chrono::milliseconds(20);
+        while (Clock::now() < settle) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        const std::int64_t shown = renderer.PicturesShown();
+        const auto change = Clock::now();
+        MidiInCallback(0, Word(ControlChange(i++)), 0);
+        if (!waitForPicture(shown)) {
+            state.SkipWithError("no picture came after the change");
+            break;
+        }
+        delaysMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - change).count());
+    }
+    state.counters["restart_median_ms"] = Percentile(delaysMs, 0.5);
+    state.counters["restart_p99_ms"] = Percentile(delaysMs, 0.99);
+}
+BENCHMARK(BM_DensityRestart)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

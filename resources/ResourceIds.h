@@ -22,6 +22,8 @@ constexpr int ID_EDIT_RESET_FERN = 32780;
 constexpr int ID_VIEW_TRANSFORMATIONS = 32781;
 constexpr int ID_MIDI_BINDINGS = 32782;
 constexpr int ID_VIEW_FIT = 32790;
+constexpr int ID_VIEW_RENDER_POINTS = 32791;
+constexpr int ID_VIEW_RENDER_DENSITY = 32792;
 
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;

@@ -38,10 +38,18 @@ constexpr MenuItem EDIT_MENU[] = {
     {ID_EDIT_RESET_FERN, "Réinitialiser la &fougère"},
 };
 
+constexpr MenuItem RENDERING_ITEMS[] = {
+    {ID_VIEW_RENDER_POINTS, "&Points"},
+    {ID_VIEW_RENDER_DENSITY, "&Densité"},
+};
+
+constexpr SubMenu RENDERING_MENU = {RENDERING_ITEMS, true};
+
 constexpr MenuItem VIEW_MENU[] = {
     {ID_VIEW_TOOLBAR, "&Barre d'outils"},          {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
     {ID_VIEW_TRANSFORMATIONS, "T&ransformations"}, {ID_PARAMETERS, "Paramètres"},
     {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},    {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
+    {ID_SEPARATOR, "R&endu", &RENDERING_MENU},
 };
 
 // "Entrée" is filled with the input ports each time it opens.
@@ -104,6 +112,11 @@ constexpr StringEntry STRINGS[] = {
     {ID_VIEW_FIT,
      "Agrandit ou réduit la figure pour qu'elle remplisse la fenêtre, centrée, avec une "
      "marge\nAjuster à la fenêtre"},
+    {ID_VIEW_RENDER_POINTS,
+     "Montre la fougère comme des points verts, sans nuances\nRendu en points"},
+    {ID_VIEW_RENDER_DENSITY,
+     "Montre la fougère par la densité de ses points, en couleurs, une image qui s'affine tant "
+     "que rien ne change\nRendu en densité"},
     {ID_MIDI_INPUT, "Choisit l'entrée MIDI dont les contrôleurs remodèlent la fougère"},
     {ID_MIDI_VIRTUAL,
      "Ouvre le port MIDI virtuel « vandrel », auquel d'autres programmes peuvent se connecter"},

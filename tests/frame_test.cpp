@@ -77,7 +77,7 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
     EXPECT_EQ(
         MenuTexts(2),
         (std::vector<QString>{"&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
-                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0"}));
+                              "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0", "R&endu"}));
     EXPECT_EQ(MenuTexts(3), (std::vector<QString>{"&Entrée", "&Associations..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));
 }
