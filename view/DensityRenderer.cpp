@@ -393,26 +393,23 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
     if (pacing_.preview) {
         // A smaller picture first, counted on this thread alone into a buffer kept from one
         // request to the next, then shown enlarged: the first picture of a change comes within
-        // a frame.
+        // a frame. It takes a few milliseconds and is never cut short, so that a flood of
+        // changes still shows a picture of each change the thread gets to.
         const DensityJob small = PreviewJob(job);
         if (preview_.width != small.width || preview_.height != small.height) {
             preview_ = DensityBuffer::For(small);
         } else {
-            Clear(preview_, cancel_);
+            std::fill(preview_.cells.begin(), preview_.cells.end(), DensityCell{});
+            preview_.chains = 0;
         }
         const std::int64_t chains = std::max<std::int64_t>(
             1, ChainsForPoints(small, std::max<std::int64_t>(1, pacing_.firstPassPoints)));
-        Accumulate(small, 0, chains, preview_, &cancel_);
-        if (cancel_) {
-            return;
-        }
-        DensityPicture picture;
+        Accumulate(small, 0, chains, preview_);
         const std::vector<std::uint32_t> pixels =
-            ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone, &cancel_);
-        if (cancel_) {
-            return;
-        }
+            ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone);
+        DensityPicture picture;
         picture.image = Enlarged(pixels, small.width, small.height, job.width, job.height);
+        picture.chains = 0;
         post(std::move(picture));
         // Changes often come in a flood (a knob turned, a drag): the whole picture begins once
         // they pause for a frame.
