@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "Printing.h"
 #include "ResourceIds.h"
 #include "Settings.h"
 #include "ViewHarness.h"
@@ -290,6 +292,44 @@ TEST_F(DensityViewTest, PausesWhileTheWindowIsMinimised) {
     view->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Renderer().Paused(); }, WAIT_MS));
     EXPECT_TRUE(WaitForRest(view->Renderer()));
+}
+
+TEST_F(DensityViewTest, PrintsTheDensityPictureScaledToThePage) {
+    // The whole fern in a 200 x 150 view.
+    ASSERT_TRUE(FernOwner::Instance().SetView(12.0, PixelPoint{-400, -565}));
+    const QSize viewSize(200, 150);
+    const QRect page(0, 0, 400, 500);
+    const QRect target = Printing::PictureRect(viewSize, page);
+    struct Case {
+        Rendering rendering;
+        bool green;
+    };
+    for (const Case c : {Case{Rendering::Points, true}, Case{Rendering::Density, false}}) {
+        SCOPED_TRACE(c.green ? "points" : "density");
+        QImage sheet(page.size(), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        Printing::OnDraw(painter, page, viewSize, c.rendering);
+        painter.end();
+        int lit = 0;
+        int green = 0;
+        QRect litBox;
+        for (int y = 0; y < sheet.height(); ++y) {
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QRgb pixel = sheet.pixel(x, y) | 0xFF000000u;
+                if (pixel != 0xFFFFFFFFu) {
+                    ++lit;
+                    litBox |= QRect(x, y, 1, 1);
+                }
+                green += pixel == ViewHarness::GREEN ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 3000);
+        EXPECT_TRUE(target.contains(litBox)) << litBox.x() << "," << litBox.y();
+        EXPECT_EQ(green > 0, c.green);
+    }
+    EXPECT_EQ(Printing::DensityPictureFactor(viewSize, page.size()), 2);
+    EXPECT_EQ(Printing::DensityPictureFactor(QSize(2000, 1500), QSize(8000, 6000)), 1);
 }
 
 TEST(DensityMenu, RenderingIsARadioChoiceKeptInTheSettings) {

@@ -148,15 +148,18 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
         // The page shows the picture of the view, at the view's size.
         {Ids::ID_FILE_PRINT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), true);
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), true,
+                                   view.CurrentRendering());
          }},
         {Ids::ID_FILE_PRINT_DIRECT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), false);
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), false,
+                                   view.CurrentRendering());
          }},
         {Ids::ID_FILE_PRINT_PREVIEW,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrintPreview(view.window(), view.Canvas().size());
+             Printing::OnFilePrintPreview(view.window(), view.Canvas().size(),
+                                          view.CurrentRendering());
          }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
         {Ids::ID_VIEW_FIT, [](CVandrelView& view, int) { view.OnViewFit(); }},

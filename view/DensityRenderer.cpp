@@ -9,6 +9,8 @@
 #include <span>
 #include <utility>
 
+#include "FernModel.h"
+#include "FernOwner.h"
 #include "HandOver.h"
 
 namespace {
@@ -88,6 +90,30 @@ double Quality(const DensityJob& job, std::int64_t chains) {
 }
 
 }  // namespace
+
+QImage RenderDensityPicture(QSize viewSize, int factor, double quality) {
+    if (viewSize.isEmpty() || factor < 1) {
+        return {};
+    }
+    FernFigure figure = CaptureFern();
+    FernView view = figure.view.value_or(FernView{});
+    view.scale *= factor;
+    view.panX = ClampToInt32(std::int64_t{view.panX} * factor);
+    view.panY = ClampToInt32(std::int64_t{view.panY} * factor);
+    figure.view = view;
+    DensityRequest request =
+        DensityRequestFor(figure, FernOwner::Instance().Look(), viewSize.width() * factor,
+                          viewSize.height() * factor);
+    request.job.originX = FERN_ORIGIN_X * factor;
+    request.job.originY = FERN_ORIGIN_Y * factor;
+    request.targetQuality = quality;
+    if (!IsRunnable(request.job)) {
+        return {};
+    }
+    const DensityBuffer buffer =
+        RunParallel(request.job, 0, TargetChains(request), DensityThreadCount());
+    return ToImage(ToneMapPicture(buffer, request.tone), request.job.width, request.job.height);
+}
 
 bool SameRequest(const DensityRequest& x, const DensityRequest& y) {
     const DensityJob& a = x.job;

@@ -54,6 +54,11 @@ std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
 // The job of a smaller picture of the same figure and view, at most about 200000 pixels.
 DensityJob PreviewJob(const DensityJob& job);
 
+// The density picture of the owner's figure and look as a view of `viewSize` shows it, drawn
+// `factor` times as large (its scale, origin and pan too) at `quality` points per pixel, on
+// every core, here and now; null when it cannot be made (an empty size, too large a picture).
+QImage RenderDensityPicture(QSize viewSize, int factor, double quality);
+
 // Refines the picture of a request on a thread of its own. A preview comes first: the job
 // shrunk to about 200000 pixels, counted on that thread into a buffer kept from one request to
 // the next and shown enlarged, so that the first picture of a change comes within a frame. Once
