@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 #include "FernModel.h"
@@ -23,6 +27,10 @@ constexpr std::size_t MOST_BUFFER_BYTES = std::size_t{512} << 20;
 constexpr std::int64_t CHAINS_PER_TAKE = 4;
 // Cells handled between two looks at the flag that stops the work.
 constexpr std::size_t CELLS_BETWEEN_LOOKS = 16384;
+// Counted points of each chain of the view's pictures.
+constexpr std::int64_t VIEW_CHAIN_POINTS = std::int64_t{1} << 14;
+// How much lower than the window's thread the counting threads run.
+constexpr int WORKER_NICENESS = 5;
 // Hits counts whose tone is remembered while a picture is tone-mapped.
 constexpr std::uint64_t TONE_CACHE = 1 << 16;
 
@@ -84,6 +92,16 @@ QImage ToImage(const std::vector<std::uint32_t>& pixels, int width, int height) 
     return image;
 }
 
+// Lowers the calling thread's priority: the window's thread, which handles the changes and
+// paints the pictures, comes first when they compete for a core.
+void YieldToTheInterface() {
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(now + WORKER_NICENESS, 19));
+    }
+}
+
 double Quality(const DensityJob& job, std::int64_t chains) {
     const double pixels = static_cast<double>(job.width) * job.height;
     return pixels > 0 ? static_cast<double>(chains) * job.pointsPerChain / pixels : 0.0;
@@ -135,6 +153,8 @@ DensityRequest DensityRequestFor(const FernFigure& figure, const FernLook& look,
                                                          static_cast<std::uint8_t>(rgb >> 8),
                                                          static_cast<std::uint8_t>(rgb));
     }
+    // Short chains, so that a pass stops within a millisecond or two of a change.
+    request.job.pointsPerChain = VIEW_CHAIN_POINTS;
     request.tone = look.tone;
     request.targetQuality = look.targetQuality;
     return request;
@@ -215,6 +235,7 @@ void DensityRenderer::Take(const DensityPicture& picture) {
 }
 
 void DensityRenderer::Work() {
+    YieldToTheInterface();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || (pending_ && !paused_); });
@@ -386,7 +407,10 @@ bool DensityRenderer::CountPass(const DensityJob& job, std::int64_t firstChain,
     };
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < counts_.size(); ++t) {
-        helpers.emplace_back([&, t] { count(counts_[t]); });
+        helpers.emplace_back([&, t] {
+            YieldToTheInterface();
+            count(counts_[t]);
+        });
     }
     count(counts_.front());
     for (std::thread& helper : helpers) {
@@ -421,6 +445,19 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
         // request to the next, then shown enlarged: the first picture of a change comes within
         // a frame. It takes a few milliseconds and is never cut short, so that a flood of
         // changes still shows a picture of each change the thread gets to.
+        // In a flood of changes, at most one preview a frame: the window's thread, which
+        // handles the changes, keeps its share of the processor.
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
+                                 [this] { return quit_; })) {
+                return;
+            }
+        }
+        if (cancel_) {
+            return;
+        }
+        lastPreview_ = Clock::now();
         const DensityJob small = PreviewJob(job);
         if (preview_.width != small.width || preview_.height != small.height) {
             preview_ = DensityBuffer::For(small);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,8 +26,8 @@ struct DensityRequest {
 
 bool SameRequest(const DensityRequest& x, const DensityRequest& y);
 
-// The request for the figure, look and view of the fern's owner, for a picture of
-// width x height pixels, each map in its colour.
+// The request for a figure (its view, or the default one) and its look, for a picture of
+// width x height pixels, each map in its colour, in chains of 16384 points.
 DensityRequest DensityRequestFor(const FernFigure& figure, const FernLook& look, int width,
                                  int height);
 
@@ -82,7 +83,8 @@ public:
     struct Pacing {
         // A first picture counted smaller, shown enlarged, before the whole one.
         bool preview = true;
-        // How long the changes must pause before the whole picture begins.
+        // How long the changes must pause before the whole picture begins, and the least time
+        // between the starts of two previews.
         int settleMs = 16;
         std::int64_t firstPassPoints = 250000;
         double growth = 2.0;
@@ -148,7 +150,8 @@ private:
     std::optional<DensityRequest> request_;
     DensityPicture picture_;
     std::int64_t picturesShown_ = 0;
-    std::uint64_t shownFloor_ = 0;       // pictures of older requests are not taken
-    DensityBuffer preview_;              // the worker's
-    std::vector<DensityBuffer> counts_;  // the worker's: one per counting thread
+    std::uint64_t shownFloor_ = 0;                       // pictures of older requests are not taken
+    DensityBuffer preview_;                              // the worker's
+    std::chrono::steady_clock::time_point lastPreview_;  // the worker's: when the last began
+    std::vector<DensityBuffer> counts_;                  // the worker's: one per counting thread
 };
