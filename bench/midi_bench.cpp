@@ -14,9 +14,10 @@
 // in milliseconds; a message not shown by the end counts with its wait until then).
 // BM_SustainedRateDensity/R: the same with the view in density mode, each change restarting the
 // density picture; pictures_per_s counts the density pictures the view took.
-// BM_DensityRestart: in density mode, from a control change to the first density picture of
-// the changed figure taken by the view (restart_median_ms, restart_p99_ms), with the picture of
-// the figure before it still refining when the change comes.
+// BM_DensityRestart: in density mode, from a knob-like change of the figure through its owner
+// to the first density picture of the changed figure taken by the view (restart_median_ms,
+// restart_p99_ms), with the picture of the figure before it still refining when the change
+// comes.
 //
 //   build/bench/midi_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -29,11 +30,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "CVandrelView.h"
+#include "FernFile.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
 #include "MidiEvents.h"
 #include "MidiQueue.h"
@@ -251,36 +255,43 @@ void BM_DensityRestart(benchmark::State& state) {
     constexpr auto GIVE_UP = std::chrono::seconds(5);
     auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
     view->SetRendering(Rendering::Density);
-    MidiState::lastControllerValue = 10;
     const DensityRenderer& renderer = view->Renderer();
-    const auto waitForPicture = [&](std::int64_t shown) {
-        const auto start = Clock::now();
-        const auto come = [&] {
-            return renderer.PicturesShown() != shown && renderer.ShowsNewest();
-        };
-        while (!come() && Clock::now() - start < GIVE_UP) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    // When the view took the first picture of the newest request.
+    std::optional<Clock::time_point> came;
+    QObject context;
+    QObject::connect(&renderer, &DensityRenderer::pictureChanged, &context, [&] {
+        if (!came && renderer.ShowsNewest()) {
+            came = Clock::now();
         }
-        return come();
+    });
+    const auto waitForPicture = [&] {
+        const auto start = Clock::now();
+        while (!came && Clock::now() - start < GIVE_UP) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return came.has_value();
     };
-    waitForPicture(0);
+    waitForPicture();
     std::vector<double> delaysMs;
     std::int64_t i = 0;
     for (auto _ : state) {
         // The picture of the figure as it is goes on refining for a moment before the change.
         const auto settle = Clock::now() + std::chrono::milliseconds(20);
         while (Clock::now() < settle) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        const std::int64_t shown = renderer.PicturesShown();
+        came.reset();
         const auto change = Clock::now();
-        MidiInCallback(0, Word(ControlChange(i++)), 0);
-        if (!waitForPicture(shown)) {
+        // A knob's step: the main map's first coefficient between two values, one undo gesture.
+        FernFigure figure = CaptureFern();
+        figure.maps.back().a = i++ % 2 == 0 ? 0.84 : 0.85;
+        FernOwner::Instance().ChangeFigure(
+            FernChange{"le bouton", "bench-knob", Redraw::Erase, false}, figure);
+        if (!waitForPicture()) {
             state.SkipWithError("no picture came after the change");
             break;
         }
-        delaysMs.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - change).count());
+        delaysMs.push_back(std::chrono::duration<double, std::milli>(*came - change).count());
     }
     state.counters["restart_median_ms"] = Percentile(delaysMs, 0.5);
     state.counters["restart_p99_ms"] = Percentile(delaysMs, 0.99);

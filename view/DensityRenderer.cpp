@@ -8,9 +8,6 @@
 #include <cstring>
 #include <span>
 
-#include <sys/resource.h>
-#include <unistd.h>
-#include <cerrno>
 #include <utility>
 
 #include "FernModel.h"
@@ -29,8 +26,6 @@ constexpr std::int64_t CHAINS_PER_TAKE = 4;
 constexpr std::size_t CELLS_BETWEEN_LOOKS = 16384;
 // Counted points of each chain of the view's pictures.
 constexpr std::int64_t VIEW_CHAIN_POINTS = std::int64_t{1} << 14;
-// How much lower than the window's thread the counting threads run.
-constexpr int WORKER_NICENESS = 5;
 // Hits counts whose tone is remembered while a picture is tone-mapped.
 constexpr std::uint64_t TONE_CACHE = 1 << 16;
 
@@ -90,16 +85,6 @@ QImage ToImage(const std::vector<std::uint32_t>& pixels, int width, int height) 
                     static_cast<std::size_t>(width) * sizeof(std::uint32_t));
     }
     return image;
-}
-
-// Lowers the calling thread's priority: the window's thread, which handles the changes and
-// paints the pictures, comes first when they compete for a core.
-void YieldToTheInterface() {
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(now + WORKER_NICENESS, 19));
-    }
 }
 
 double Quality(const DensityJob& job, std::int64_t chains) {
@@ -235,7 +220,6 @@ void DensityRenderer::Take(const DensityPicture& picture) {
 }
 
 void DensityRenderer::Work() {
-    YieldToTheInterface();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || (pending_ && !paused_); });
@@ -407,10 +391,7 @@ bool DensityRenderer::CountPass(const DensityJob& job, std::int64_t firstChain,
     };
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < counts_.size(); ++t) {
-        helpers.emplace_back([&, t] {
-            YieldToTheInterface();
-            count(counts_[t]);
-        });
+        helpers.emplace_back([&, t] { count(counts_[t]); });
     }
     count(counts_.front());
     for (std::thread& helper : helpers) {
