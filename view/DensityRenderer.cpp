@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <span>
-
 #include <utility>
 
 #include "FernModel.h"
