@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -74,6 +75,7 @@ void CMainFrame::OnCreate() {
     // The view comes first, on the fern that start-up sets up, before the bars exist.
     StartApplication();
     view_ = new CVandrelView(this);
+    view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(view_);
     scenes_ = new Scenes([this] { return view_->size(); }, this);
@@ -126,11 +128,16 @@ QAction* CMainFrame::Action(int command) const {
     return found == actions_.end() ? nullptr : found->second;
 }
 
-void CMainFrame::FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items) {
+void CMainFrame::FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items, bool exclusive) {
+    // The items of an exclusive submenu up to its first separator are one choice.
+    auto* group = exclusive ? new QActionGroup(menu) : nullptr;
     for (const Resources::MenuItem& item : items) {
-        if (!item.submenu.empty()) {
+        if (group != nullptr && item.command == Ids::ID_SEPARATOR && item.submenu == nullptr) {
+            group = nullptr;
+        }
+        if (item.submenu != nullptr) {
             QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
-            FillMenu(submenu, item.submenu);
+            FillMenu(submenu, item.submenu->items, item.submenu->exclusive);
             connect(submenu, &QMenu::aboutToShow, this, [this] { ++openMenus_; });
             connect(submenu, &QMenu::aboutToHide, this, [this] {
                 openMenus_ = std::max(0, openMenus_ - 1);
@@ -160,7 +167,12 @@ void CMainFrame::FillMenu(QMenu* menu, std::span<const Resources::MenuItem> item
             connect(midiInputMenu_, &QMenu::aboutToHide, this,
                     [this] { openMenus_ = std::max(0, openMenus_ - 1); });
         } else {
-            menu->addAction(MakeAction(item.command, QString::fromUtf8(item.text)));
+            QAction* action = MakeAction(item.command, QString::fromUtf8(item.text));
+            if (group != nullptr) {
+                action->setCheckable(true);
+                group->addAction(action);
+            }
+            menu->addAction(action);
         }
     }
 }
@@ -468,6 +480,9 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
     Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(OutputShown());
+    const bool density = view_->CurrentRendering() == Rendering::Density;
+    Action(Ids::ID_VIEW_RENDER_POINTS)->setChecked(!density);
+    Action(Ids::ID_VIEW_RENDER_DENSITY)->setChecked(density);
     if (transformations_ != nullptr) {
         Action(Ids::ID_VIEW_TRANSFORMATIONS)->setChecked(!transformations_->isHidden());
     }

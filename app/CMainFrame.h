@@ -47,6 +47,8 @@ public:
     TransformationsDock* Transformations() const { return transformations_; }
     QAction* Action(int command) const;
     QString MessageText() const;
+    // The density picture's quality pane: "Densité : 120 points/pixel", empty in points mode.
+    QString DensityPaneText() const;
     QString IndicatorText(int pane) const;
 
     bool OnCmdMsg(int id, bool execute) override;
@@ -111,8 +113,9 @@ private:
     void OnCreate();
     QAction* MakeAction(int command, const QString& text);
     void BuildMenu();
-    // Adds `items` to `menu`, a submenu for each item that has its own items.
-    void FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items);
+    // Adds `items` to `menu`, a submenu for each item that has its own items; in an exclusive
+    // submenu the items up to the first separator are one checkable choice.
+    void FillMenu(QMenu* menu, std::span<const Resources::MenuItem> items, bool exclusive = false);
     void BuildToolBar();
     void BuildStatusBar();
     // The transformations table, where the settings left it; the view draws the maps' outlines
@@ -147,6 +150,7 @@ private:
     TransformationsDock* transformations_ = nullptr;
     CRenderSettingsDlg* renderSettings_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    QLabel* densityPane_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     QTimer* lockTimer_ = nullptr;
     std::map<int, QAction*> actions_;

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "CMainFrame.h"
+#include "CVandrelView.h"
 #include "LockKeys.h"
 #include "Messages.h"
 #include "MidiClock.h"
@@ -46,6 +47,18 @@ void CMainFrame::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     messagePane_ = new QLabel(bar);
     bar->addWidget(messagePane_, 1);
+    // The quality of the density picture, while the view shows one.
+    densityPane_ = new QLabel(bar);
+    densityPane_->setObjectName(QStringLiteral("densityPane"));
+    densityPane_->setFrameShape(QFrame::Panel);
+    densityPane_->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(densityPane_);
+    const auto showDensity = [this](const QString& text) {
+        densityPane_->setText(text);
+        densityPane_->setVisible(!text.isEmpty());
+    };
+    connect(view_, &CVandrelView::densityStatusChanged, densityPane_, showDensity);
+    showDensity(view_->DensityStatusText());
     for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
         auto* pane = new QLabel(bar);
         pane->setFrameShape(QFrame::Panel);
@@ -243,4 +256,8 @@ void CMainFrame::UpdateLockIndicators() {
     for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
         lockPanes_[i]->setText(on[i] ? Resources::String(indicators[i + 1]) : QString());
     }
+}
+
+QString CMainFrame::DensityPaneText() const {
+    return densityPane_ != nullptr ? densityPane_->text() : QString();
 }

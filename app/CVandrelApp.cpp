@@ -214,8 +214,9 @@ bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
     }
     QPrinter printer(printerInfo, QPrinter::HighResolution);
     printer.setDocName(QFileInfo(info.fileName).fileName());
-    // No window: the picture is the one --render draws at its default size.
-    if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE)) {
+    // No window: the picture is the one --render draws at its default size, in the rendering
+    // the window would show.
+    if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE, SavedRendering())) {
         PrintError(QStringLiteral("l'impression de %1 a échoué ; vérifiez que l'imprimante est "
                                   "allumée et accessible, puis recommencez")
                        .arg(info.fileName));

@@ -12,6 +12,12 @@
 // second, the backlog left at the end of the two seconds, and the delay from a message's
 // arrival to the first paint of the view after its regeneration (median and 99th percentile,
 // in milliseconds; a message not shown by the end counts with its wait until then).
+// BM_SustainedRateDensity/R: the same with the view in density mode, each change restarting the
+// density picture; pictures_per_s counts the density pictures the view took.
+// BM_DensityRestart: in density mode, from a knob-like change of the figure through its owner
+// to the first density picture of the changed figure taken by the view (restart_median_ms,
+// restart_p99_ms), with the picture of the figure before it still refining when the change
+// comes.
 //
 //   build/bench/midi_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -24,11 +30,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "CVandrelView.h"
+#include "FernFile.h"
 #include "FernModel.h"
+#include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
 #include "MidiEvents.h"
 #include "MidiQueue.h"
@@ -169,12 +178,13 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[rank];
 }
 
-void BM_SustainedRate(benchmark::State& state) {
+void SustainedRate(benchmark::State& state, Rendering rendering) {
     constexpr auto DURATION = std::chrono::seconds(2);
     // Room for every arrival time of the run; the input stops recording beyond it.
     constexpr std::size_t MOST_MESSAGES = 1 << 20;
     const std::int64_t rate = state.range(0);
     auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    view->SetRendering(rendering);
     MidiState::lastControllerValue = 10;
     std::vector<Clock::time_point> arrivals(MOST_MESSAGES);
     for (auto _ : state) {
@@ -184,6 +194,7 @@ void BM_SustainedRate(benchmark::State& state) {
         std::atomic<bool> stop{false};
         PaintWatch watch(arrivals, sent);
         view->installEventFilter(&watch);
+        const std::int64_t picturesBefore = view->Renderer().PicturesShown();
         const auto start = Clock::now();
         std::thread input([&] {
             for (std::int64_t i = 0; !stop && i < static_cast<std::int64_t>(MOST_MESSAGES); ++i) {
@@ -207,6 +218,7 @@ void BM_SustainedRate(benchmark::State& state) {
         const auto end = Clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         const std::int64_t paints = watch.paints;
+        const std::int64_t pictures = view->Renderer().PicturesShown() - picturesBefore;
         stop = true;
         input.join();
         view->removeEventFilter(&watch);
@@ -218,7 +230,14 @@ void BM_SustainedRate(benchmark::State& state) {
         state.counters["backlog"] = static_cast<double>(queue.Pending());
         state.counters["delay_median_ms"] = Percentile(watch.delaysMs, 0.5);
         state.counters["delay_p99_ms"] = Percentile(watch.delaysMs, 0.99);
+        if (rendering == Rendering::Density) {
+            state.counters["pictures_per_s"] = static_cast<double>(pictures) / seconds;
+        }
     }
+}
+
+void BM_SustainedRate(benchmark::State& state) {
+    SustainedRate(state, Rendering::Points);
 }
 BENCHMARK(BM_SustainedRate)
     ->Arg(1000)
@@ -226,6 +245,58 @@ BENCHMARK(BM_SustainedRate)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_SustainedRateDensity(benchmark::State& state) {
+    SustainedRate(state, Rendering::Density);
+}
+BENCHMARK(BM_SustainedRateDensity)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DensityRestart(benchmark::State& state) {
+    constexpr auto GIVE_UP = std::chrono::seconds(5);
+    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    view->SetRendering(Rendering::Density);
+    const DensityRenderer& renderer = view->Renderer();
+    // When the view took the first picture of the newest request.
+    std::optional<Clock::time_point> came;
+    QObject context;
+    QObject::connect(&renderer, &DensityRenderer::pictureChanged, &context, [&] {
+        if (!came && renderer.ShowsNewest()) {
+            came = Clock::now();
+        }
+    });
+    const auto waitForPicture = [&] {
+        const auto start = Clock::now();
+        while (!came && Clock::now() - start < GIVE_UP) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return came.has_value();
+    };
+    waitForPicture();
+    std::vector<double> delaysMs;
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        // The picture of the figure as it is goes on refining for a moment before the change.
+        const auto settle = Clock::now() + std::chrono::milliseconds(20);
+        while (Clock::now() < settle) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        came.reset();
+        const auto change = Clock::now();
+        // A knob's step: the main map's first coefficient between two values, one undo gesture.
+        FernFigure figure = CaptureFern();
+        figure.maps.back().a = i++ % 2 == 0 ? 0.84 : 0.85;
+        FernOwner::Instance().ChangeFigure(
+            FernChange{"le bouton", "bench-knob", Redraw::Erase, false}, figure);
+        if (!waitForPicture()) {
+            state.SkipWithError("no picture came after the change");
+            break;
+        }
+        delaysMs.push_back(std::chrono::duration<double, std::milli>(*came - change).count());
+    }
+    state.counters["restart_median_ms"] = Percentile(delaysMs, 0.5);
+    state.counters["restart_p99_ms"] = Percentile(delaysMs, 0.99);
+}
+BENCHMARK(BM_DensityRestart)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,9 +38,15 @@ constexpr MenuItem EDIT_MENU[] = {
     {ID_EDIT_RESET_FERN, "Réinitialiser la &fougère"},
 };
 
-constexpr MenuItem RENDER_MENU[] = {
+constexpr MenuItem RENDERING_ITEMS[] = {
+    {ID_VIEW_RENDER_POINTS, "&Points"},
+    {ID_VIEW_RENDER_DENSITY, "&Densité"},
+    {ID_SEPARATOR, nullptr},
     {ID_VIEW_RENDER_SETTINGS, "Ré&glages..."},
 };
+
+// Points and Densité are one choice.
+constexpr SubMenu RENDERING_MENU = {RENDERING_ITEMS, true};
 
 constexpr MenuItem VIEW_MENU[] = {
     {ID_VIEW_TOOLBAR, "&Barre d'outils"},
@@ -49,7 +55,7 @@ constexpr MenuItem VIEW_MENU[] = {
     {ID_PARAMETERS, "Paramètres"},
     {ID_VIEW_FULL_SCREEN, "&Plein écran\tF11"},
     {ID_VIEW_FIT, "A&juster à la fenêtre\tCtrl+0"},
-    {ID_SEPARATOR, "Re&ndu", RENDER_MENU},
+    {ID_SEPARATOR, "Re&ndu", &RENDERING_MENU},
     {ID_VIEW_OUTPUT_WINDOW, "Fenêtre de &sortie"},
     {ID_VIEW_OUTPUT_SCREEN_FIRST, "É&cran de sortie"},
 };
@@ -116,6 +122,11 @@ constexpr StringEntry STRINGS[] = {
     {ID_VIEW_FIT,
      "Agrandit ou réduit la figure pour qu'elle remplisse la fenêtre, centrée, avec une "
      "marge\nAjuster à la fenêtre"},
+    {ID_VIEW_RENDER_POINTS,
+     "Montre la fougère comme des points verts, sans nuances\nRendu en points"},
+    {ID_VIEW_RENDER_DENSITY,
+     "Montre la fougère par la densité de ses points, en couleurs, une image qui s'affine tant "
+     "que rien ne change\nRendu en densité"},
     {ID_VIEW_RENDER_SETTINGS,
      "Règle le fond, la luminosité, le gamma, la vivacité et la qualité des images en "
      "densité\nRéglages du rendu"},

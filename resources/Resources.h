@@ -13,11 +13,19 @@
 // status-bar prompt from its tooltip.
 namespace Resources {
 
+struct SubMenu;
+
 struct MenuItem {
-    int command;       // Ids::ID_SEPARATOR for a separator or a submenu
-    const char* text;  // UTF-8; null for a separator
-    // The items of a submenu that `text` names; empty for a command.
-    std::span<const MenuItem> submenu = {};
+    int command;                       // Ids::ID_SEPARATOR for a separator or a submenu
+    const char* text;                  // UTF-8; null for a separator
+    const SubMenu* submenu = nullptr;  // a submenu of that title in place of the item
+};
+
+struct SubMenu {
+    std::span<const MenuItem> items;
+    // The items form one exclusive choice: each is checkable, and checking one unchecks the
+    // others.
+    bool exclusive = false;
 };
 
 struct Popup {

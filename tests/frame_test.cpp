@@ -82,9 +82,9 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
     ASSERT_NE(render, nullptr);
     std::vector<QString> renderTexts;
     for (QAction* a : render->actions()) {
-        renderTexts.push_back(a->text());
+        renderTexts.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(renderTexts, (std::vector<QString>{"Ré&glages..."}));
+    EXPECT_EQ(renderTexts, (std::vector<QString>{"&Points", "&Densité", "-", "Ré&glages..."}));
     EXPECT_EQ(MenuTexts(3),
               (std::vector<QString>{"&Entrée", "&Associations...", "&Préréglages...", "&OSC..."}));
     EXPECT_EQ(MenuTexts(4), (std::vector<QString>{"&A propos de vandrel..."}));

@@ -2,6 +2,7 @@
 
 #include <QExposeEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include "Messages.h"
 #include "Printing.h"
 #include "ResourceIds.h"
+#include "Settings.h"
 
 namespace {
 
@@ -86,13 +88,37 @@ bool IsArrow(int key) {
 // of changes costs one redraw per frame, not one per change.
 constexpr qint64 FRAME_INTERVAL_MS = 16;
 
+const QString RENDERING_KEY = QStringLiteral("View/Rendering");
+const QString POINTS_VALUE = QStringLiteral("points");
+const QString DENSITY_VALUE = QStringLiteral("density");
+
 }  // namespace
+
+Rendering SavedRendering() {
+    if (const auto settings = OpenSettings()) {
+        if (settings->value(RENDERING_KEY).toString() == DENSITY_VALUE) {
+            return Rendering::Density;
+        }
+    }
+    return Rendering::Points;
+}
+
+void SaveRendering(Rendering rendering) {
+    if (const auto settings = OpenSettings()) {
+        settings->setValue(RENDERING_KEY,
+                           rendering == Rendering::Density ? DENSITY_VALUE : POINTS_VALUE);
+    }
+}
 
 CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
-    observer_ = FernOwner::Instance().AddObserver([this] { FollowFigure(); });
+    observer_ = FernOwner::Instance().AddObserver([this] {
+        FollowFigure();
+        RequestDensity();
+    });
+    connect(&renderer_, &DensityRenderer::pictureChanged, this, &CVandrelView::OnDensityPicture);
 }
 
 CVandrelView::~CVandrelView() {
@@ -122,18 +148,31 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
         // The page shows the picture of the view, at the view's size.
         {Ids::ID_FILE_PRINT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), true);
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), true,
+                                   view.CurrentRendering());
          }},
         {Ids::ID_FILE_PRINT_DIRECT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), false);
+             Printing::OnFilePrint(view.window(), view.Canvas().size(), false,
+                                   view.CurrentRendering());
          }},
         {Ids::ID_FILE_PRINT_PREVIEW,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrintPreview(view.window(), view.Canvas().size());
+             Printing::OnFilePrintPreview(view.window(), view.Canvas().size(),
+                                          view.CurrentRendering());
          }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
         {Ids::ID_VIEW_FIT, [](CVandrelView& view, int) { view.OnViewFit(); }},
+        {Ids::ID_VIEW_RENDER_POINTS,
+         [](CVandrelView& view, int) {
+             view.SetRendering(Rendering::Points);
+             SaveRendering(Rendering::Points);
+         }},
+        {Ids::ID_VIEW_RENDER_DENSITY,
+         [](CVandrelView& view, int) {
+             view.SetRendering(Rendering::Density);
+             SaveRendering(Rendering::Density);
+         }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }
@@ -275,7 +314,64 @@ void CVandrelView::ReplaceMap(int k, const AffineMap& map, const std::string& na
     FernOwner::Instance().ChangeFigure(FernChange{name, gesture, Redraw::Erase, false}, figure);
 }
 
+void CVandrelView::SetRendering(Rendering rendering) {
+    if (rendering == rendering_) {
+        return;
+    }
+    rendering_ = rendering;
+    if (rendering == Rendering::Density) {
+        RequestDensity();
+    } else {
+        renderer_.Stop();
+        // The canvas was left alone meanwhile: it is drawn anew, as at the first paint.
+        canvas_.fill(Qt::white);
+        surface_.ClearDirty();
+        uncovered_ = QRegion();
+        paintPending_ = true;
+        erasePending_ = true;
+        update();
+    }
+    emit densityStatusChanged(DensityStatusText());
+    emit shownPictureChanged();
+}
+
+QImage CVandrelView::ShownPicture() const {
+    return rendering_ == Rendering::Density ? renderer_.Picture().image : canvas_;
+}
+
+QString CVandrelView::DensityStatusText() const {
+    const DensityPicture& picture = renderer_.Picture();
+    if (rendering_ != Rendering::Density || picture.image.isNull()) {
+        return {};
+    }
+    const auto quality = static_cast<qlonglong>(std::floor(picture.quality));
+    return QStringLiteral("Densité : %1 points/pixel")
+        .arg(QLocale(QLocale::French, QLocale::France).toString(quality));
+}
+
+void CVandrelView::RequestDensity() {
+    if (rendering_ != Rendering::Density) {
+        return;
+    }
+    renderer_.Render(
+        DensityRequestFor(CaptureFern(), FernOwner::Instance().Look(), width(), height()));
+}
+
+void CVandrelView::OnDensityPicture() {
+    if (rendering_ != Rendering::Density) {
+        return;
+    }
+    update();
+    emit densityStatusChanged(DensityStatusText());
+    emit shownPictureChanged();
+}
+
+void CVandrelView::FollowWindowState() {
+    renderer_.SetPaused(window()->isMinimized());
+}
+
 void CVandrelView::InvalidateRect(bool erase) {
+    RequestDensity();
     paintPending_ = true;
     erasePending_ = erasePending_ || erase;
     // However many invalidations come before the next frame, the canvas is redrawn once: as
@@ -408,6 +504,22 @@ bool CVandrelView::event(QEvent* event) {
 }
 
 void CVandrelView::paintEvent(QPaintEvent* event) {
+    if (rendering_ == Rendering::Density) {
+        // The newest picture, and the background where it does not reach (a view grown
+        // since it was made).
+        QPainter painter(this);
+        const QImage& picture = renderer_.Picture().image;
+        const QColor background = QColor::fromRgb(FernOwner::Instance().Look().tone.background);
+        for (const QRect& rect : event->region() - QRegion(picture.rect())) {
+            painter.fillRect(rect, background);
+        }
+        painter.setClipRegion(event->region());
+        painter.drawImage(QPoint(0, 0), picture);
+        if (handlesShown_) {
+            PaintOutlines(painter);
+        }
+        return;
+    }
     if (paintPending_) {
         // A paint that comes before the frame, as when the window is shown, uncovered or
         // painted on demand, draws the canvas itself; what changed outside the area it was
@@ -416,6 +528,7 @@ void CVandrelView::paintEvent(QPaintEvent* event) {
         if (!missing.isEmpty()) {
             update(missing);
         }
+        emit shownPictureChanged();
     }
     QPainter painter(this);
     for (const QRect& rect : event->region()) {
@@ -436,9 +549,20 @@ void CVandrelView::showEvent(QShowEvent* /*event*/) {
         handle->installEventFilter(this);
         watchedWindow_ = handle;
     }
+    if (window() != watchedTopLevel_) {
+        if (watchedTopLevel_ != nullptr) {
+            watchedTopLevel_->removeEventFilter(this);
+        }
+        window()->installEventFilter(this);
+        watchedTopLevel_ = window();
+    }
+    FollowWindowState();
 }
 
 bool CVandrelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedTopLevel_ && event->type() == QEvent::WindowStateChange) {
+        FollowWindowState();
+    }
     if (watched == watchedWindow_ && event->type() == QEvent::Expose) {
         // The window system asks for the part of the window that was hidden, by a dialog that
         // closed or by another window; Qt would only put back what its buffer holds.
@@ -461,6 +585,13 @@ void CVandrelView::timerEvent(QTimerEvent* event) {
 }
 
 void CVandrelView::DrawFrame() {
+    if (rendering_ == Rendering::Density) {
+        // The pictures come from the renderer; only the outlines follow the figure here.
+        if (handlesShown_ && isVisible()) {
+            repaint();
+        }
+        return;
+    }
     // A hidden view paints nothing; the paint that shows it again draws what is pending.
     if (paintPending_ && isVisible()) {
         lastFrame_.start();
@@ -469,6 +600,7 @@ void CVandrelView::DrawFrame() {
         // is painted again while they are shown.
         const QRect changed = RedrawCanvas();
         repaint(handlesShown_ ? rect() : changed);
+        emit shownPictureChanged();
     }
 }
 
@@ -482,6 +614,7 @@ void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
     update();
     // A figure framed in the view stays framed as the view changes size.
     FernOwner::Instance().SetFrameSize(width(), height());
+    RequestDensity();
 }
 
 void CVandrelView::wheelEvent(QWheelEvent* event) {

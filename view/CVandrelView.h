@@ -10,10 +10,20 @@
 
 #include "CSurface.h"
 #include "CmdTarget.h"
+#include "DensityRenderer.h"
 #include "MapGeometry.h"
 #include "ViewWindow.h"
 
 class QWindow;
+
+// How the view draws the figure: the point table's strokes, or the density picture that
+// refines while nothing changes.
+enum class Rendering { Points, Density };
+
+// The rendering kept in the settings (View/Rendering), Points when there is none or it makes
+// no sense; and the rendering to keep.
+Rendering SavedRendering();
+void SaveRendering(Rendering rendering);
 
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
 // wheel (about the fern's origin; with Ctrl, about the pointer) and pans with a left-button drag,
@@ -28,6 +38,11 @@ class QWindow;
 // arrow key press however long it is held, is one undo step. A press elsewhere pans as ever.
 // The outlines are painted on the window only: the canvas, and so the exports and the prints,
 // never hold them.
+//
+// In density mode the view shows the newest picture of its density renderer instead of the
+// canvas, and asks it for a new one on every change of the figure, its look or the view; the
+// canvas is left as it was and drawn anew, erased, when the points come back. The renderer
+// pauses while the window is minimised.
 //
 // The canvas is what the window shows. An invalidation that erases clears it to white before
 // the table is drawn again; one that does not erase draws the table over what is there, so
@@ -54,8 +69,6 @@ public:
     // brings the changed part to the screen. The frame timer calls it.
     void DrawFrame();
     const QImage& Canvas() const { return canvas_; }
-    // The picture the view shows, as other windows mirror it: the canvas.
-    QImage ShownPicture() const { return canvas_; }
 
     // Draws the whole point table, shifted by the pan offset, onto the canvas; returns the part
     // of the canvas it covers.
@@ -76,9 +89,20 @@ public:
     void SetHandlesShown(bool shown);
     bool HandlesShown() const { return handlesShown_; }
 
+    // Affichage › Rendu: Points or Densité.
+    void SetRendering(Rendering rendering);
+    Rendering CurrentRendering() const { return rendering_; }
+    // What the view shows: the canvas, or the newest density picture (null before the first).
+    QImage ShownPicture() const;
+    // "Densité : 120 points/pixel" in density mode once a picture has come; empty otherwise.
+    QString DensityStatusText() const;
+    const DensityRenderer& Renderer() const { return renderer_; }
+
 signals:
-    // What the view shows changed: the canvas was redrawn, or made anew at a new size.
+    // ShownPicture changed: a canvas redrawn, a density picture come, the rendering switched.
     void shownPictureChanged();
+    // DensityStatusText changed.
+    void densityStatusChanged(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -122,6 +146,11 @@ private:
 
     // The pending erase and table strokes on the canvas; returns the part of it they changed.
     QRect RedrawCanvas();
+    // In density mode, asks the renderer for the picture of the figure as it is now.
+    void RequestDensity();
+    void OnDensityPicture();
+    // Pauses the renderer while the window is minimised.
+    void FollowWindowState();
 
     QImage canvas_;
     CSurface surface_;
@@ -134,8 +163,11 @@ private:
     bool erasePending_ = true;
     QRegion uncovered_;  // to be erased at the next paint
     QPointer<QWindow> watchedWindow_;
+    QPointer<QWidget> watchedTopLevel_;
     QBasicTimer frameTimer_;
     QElapsedTimer lastFrame_;
+    Rendering rendering_ = Rendering::Points;
+    DensityRenderer renderer_;
 };
 
 // Draws the picture as an erasing repaint of the view shows it (white, the table at the pan

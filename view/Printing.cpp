@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "CVandrelView.h"
+#include "DensityRenderer.h"
 #include "Messages.h"
 #include "ResourceIds.h"
 #include "Resources.h"
@@ -45,10 +46,30 @@ QRect PictureRect(QSize viewSize, const QRect& page) {
     return target;
 }
 
-void OnDraw(QPainter& painter, const QRect& page, QSize viewSize) {
+int DensityPictureFactor(QSize viewSize, QSize page) {
+    int factor = PictureFactor(viewSize, page);
+    while (factor > 1 && std::int64_t{viewSize.width()} * factor * viewSize.height() * factor >
+                             MAX_DENSITY_PRINT_PIXELS) {
+        --factor;
+    }
+    return factor;
+}
+
+void OnDraw(QPainter& painter, const QRect& page, QSize viewSize, Rendering rendering) {
     const QRect target = PictureRect(viewSize, page);
     if (target.isEmpty()) {
         return;
+    }
+    if (rendering == Rendering::Density) {
+        const QImage picture = RenderDensityPicture(
+            viewSize, DensityPictureFactor(viewSize, page.size()), PRINT_DENSITY_QUALITY);
+        if (!picture.isNull()) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, picture);
+            painter.restore();
+            return;
+        }
     }
     // At the view's own size the picture is the view's table itself; larger, it is drawn
     // afresh on a copy of the model.
@@ -64,17 +85,17 @@ void OnDraw(QPainter& painter, const QRect& page, QSize viewSize) {
     painter.restore();
 }
 
-bool PrintPages(QPrinter& printer, QSize viewSize) {
+bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
     }
     // The painter's origin is the printable area's corner, its unit the printer's pixel.
-    OnDraw(painter, QRect(0, 0, printer.width(), printer.height()), viewSize);
+    OnDraw(painter, QRect(0, 0, printer.width(), printer.height()), viewSize, rendering);
     return painter.end();
 }
 
-void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog) {
+void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering rendering) {
     QPrinter& printer = Printer();
     if (withDialog) {
         QPrintDialog dialog(&printer, parent);
@@ -82,16 +103,17 @@ void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog) {
             return;
         }
     }
-    if (!PrintPages(printer, viewSize)) {
+    if (!PrintPages(printer, viewSize, rendering)) {
         ShowMessage(parent, QStringLiteral("L'impression n'a pas pu démarrer."));
     }
 }
 
-void OnFilePrintPreview(QWidget* parent, QSize viewSize) {
+void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering) {
     QPrintPreviewDialog preview(&Printer(), parent);
     // The page the printer would put out, through the same drawing.
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                     [viewSize](QPrinter* printer) { PrintPages(*printer, viewSize); });
+    QObject::connect(
+        &preview, &QPrintPreviewDialog::paintRequested,
+        [viewSize, rendering](QPrinter* printer) { PrintPages(*printer, viewSize, rendering); });
     // A close button, as the print preview's toolbar has on the desktop this program follows.
     if (auto* toolBar = preview.findChild<QToolBar*>()) {
         toolBar->addSeparator();

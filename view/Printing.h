@@ -2,6 +2,9 @@
 
 #include <QRect>
 #include <QSize>
+#include <cstdint>
+
+#include "CVandrelView.h"
 
 class QPainter;
 class QPrinter;
@@ -14,6 +17,11 @@ class QWidget;
 // that paper is not given the screen's pixels blown up; the model, its table and its generator
 // stay as they are.
 namespace Printing {
+
+// The quality of a printed density picture, in points per pixel, and its most pixels: a print
+// is made while the user waits, in a few seconds.
+constexpr double PRINT_DENSITY_QUALITY = 300.0;
+constexpr std::int64_t MAX_DENSITY_PRINT_PIXELS = std::int64_t{1} << 21;
 
 // The largest side, in pixels, of the picture drawn for a page: its memory stays reasonable
 // (256 MB at most) whatever the printer's resolution.
@@ -29,16 +37,22 @@ int PictureFactor(QSize viewSize, QSize page);
 // Where the picture of a view of `viewSize` goes on `page`: as large as fits with the view's
 // proportions, centred.
 QRect PictureRect(QSize viewSize, const QRect& page);
+// The multiple for a density picture: PictureFactor, made smaller until the picture has at
+// most MAX_DENSITY_PRINT_PIXELS, and at least 1.
+int DensityPictureFactor(QSize viewSize, QSize page);
 // Draws the picture of a view of `viewSize` into `page`, given in the painter's coordinates,
-// which are taken as the device's pixels. Nothing for an empty page or view.
-void OnDraw(QPainter& painter, const QRect& page, QSize viewSize);
+// which are taken as the device's pixels, in the given rendering (a density picture at
+// PRINT_DENSITY_QUALITY). Nothing for an empty page or view.
+void OnDraw(QPainter& painter, const QRect& page, QSize viewSize,
+            Rendering rendering = Rendering::Points);
 // Prints the document's one page, the picture of a view of `viewSize` on the printable area;
 // false when the printer cannot start.
-bool PrintPages(QPrinter& printer, QSize viewSize);
+bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering = Rendering::Points);
 
 // Print with the print dialog, or straight to the current printer.
-void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog);
-void OnFilePrintPreview(QWidget* parent, QSize viewSize);
+void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog,
+                 Rendering rendering = Rendering::Points);
+void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering = Rendering::Points);
 // Chooses the printer and its options for the following prints, printing nothing.
 void OnFilePrintSetup(QWidget* parent);
 

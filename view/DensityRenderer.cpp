@@ -1,0 +1,506 @@
+#include "DensityRenderer.h"
+
+#include <QColor>
+#include <QEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "FernModel.h"
+#include "FernOwner.h"
+#include "HandOver.h"
+
+namespace {
+
+// The preview's picture is at most this many pixels.
+constexpr std::int64_t PREVIEW_CELLS = 200000;
+// The cells of all the threads' buffers together take at most this, unless one alone takes more.
+constexpr std::size_t MOST_BUFFER_BYTES = std::size_t{512} << 20;
+// Chains a thread takes at a time: few enough that the threads end a pass close together.
+constexpr std::int64_t CHAINS_PER_TAKE = 4;
+// Cells handled between two looks at the flag that stops the work.
+constexpr std::size_t CELLS_BETWEEN_LOOKS = 16384;
+// Counted points of each chain of the view's pictures.
+constexpr std::int64_t VIEW_CHAIN_POINTS = std::int64_t{1} << 14;
+// Hits counts whose tone is remembered while a picture is tone-mapped.
+constexpr std::uint64_t TONE_CACHE = 1 << 16;
+
+bool SameColours(const std::vector<DensityColour>& x, const std::vector<DensityColour>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const DensityColour& a, const DensityColour& b) {
+                          return a.r == b.r && a.g == b.g && a.b == b.b;
+                      });
+}
+
+// Sets every cell of the buffer to zero, a part at a time; false, with the buffer partly set,
+// when `cancel` is raised meanwhile.
+bool Clear(DensityBuffer& buffer, const std::atomic<bool>& cancel) {
+    buffer.chains = 0;
+    for (std::size_t from = 0; from < buffer.cells.size(); from += CELLS_BETWEEN_LOOKS) {
+        if (cancel) {
+            return false;
+        }
+        const std::size_t to = std::min(buffer.cells.size(), from + CELLS_BETWEEN_LOOKS);
+        std::fill(buffer.cells.begin() + static_cast<std::ptrdiff_t>(from),
+                  buffer.cells.begin() + static_cast<std::ptrdiff_t>(to), DensityCell{});
+    }
+    return true;
+}
+
+// The picture of `small` pixels enlarged to width x height, each pixel taken from the nearest.
+QImage Enlarged(const std::vector<std::uint32_t>& small, int smallWidth, int smallHeight, int width,
+                int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull() || small.size() != static_cast<std::size_t>(smallWidth) * smallHeight) {
+        return {};
+    }
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<std::size_t>(x)] =
+            std::min(smallWidth - 1, static_cast<int>(std::int64_t{x} * smallWidth / width));
+    }
+    for (int y = 0; y < height; ++y) {
+        const int from =
+            std::min(smallHeight - 1, static_cast<int>(std::int64_t{y} * smallHeight / height));
+        const std::uint32_t* source = small.data() + static_cast<std::size_t>(from) * smallWidth;
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            line[x] = source[columns[static_cast<std::size_t>(x)]];
+        }
+    }
+    return image;
+}
+
+QImage ToImage(const std::vector<std::uint32_t>& pixels, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull() || pixels.size() != static_cast<std::size_t>(width) * height) {
+        return {};
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width,
+                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    }
+    return image;
+}
+
+double Quality(const DensityJob& job, std::int64_t chains) {
+    const double pixels = static_cast<double>(job.width) * job.height;
+    return pixels > 0 ? static_cast<double>(chains) * job.pointsPerChain / pixels : 0.0;
+}
+
+}  // namespace
+
+QImage RenderDensityPicture(QSize viewSize, int factor, double quality) {
+    if (viewSize.isEmpty() || factor < 1) {
+        return {};
+    }
+    FernFigure figure = CaptureFern();
+    FernView view = figure.view.value_or(FernView{});
+    view.scale *= factor;
+    view.panX = ClampToInt32(std::int64_t{view.panX} * factor);
+    view.panY = ClampToInt32(std::int64_t{view.panY} * factor);
+    figure.view = view;
+    DensityRequest request =
+        DensityRequestFor(figure, FernOwner::Instance().Look(), viewSize.width() * factor,
+                          viewSize.height() * factor);
+    request.job.originX = FERN_ORIGIN_X * factor;
+    request.job.originY = FERN_ORIGIN_Y * factor;
+    request.targetQuality = quality;
+    if (!IsRunnable(request.job)) {
+        return {};
+    }
+    const DensityBuffer buffer =
+        RunParallel(request.job, 0, TargetChains(request), DensityThreadCount());
+    return ToImage(ToneMapPicture(buffer, request.tone), request.job.width, request.job.height);
+}
+
+bool SameRequest(const DensityRequest& x, const DensityRequest& y) {
+    const DensityJob& a = x.job;
+    const DensityJob& b = y.job;
+    return a.maps == b.maps && a.bounds == b.bounds && SameColours(a.colours, b.colours) &&
+           a.scale == b.scale && a.panX == b.panX && a.panY == b.panY && a.originX == b.originX &&
+           a.originY == b.originY && a.width == b.width && a.height == b.height &&
+           a.supersample == b.supersample && a.pointsPerChain == b.pointsPerChain &&
+           x.tone == y.tone && x.targetQuality == y.targetQuality;
+}
+
+DensityRequest DensityRequestFor(const FernFigure& figure, const FernLook& look, int width,
+                                 int height) {
+    DensityRequest request;
+    request.job = DensityJobFor(figure, figure.view.value_or(FernView{}), width, height);
+    for (std::size_t k = 0; k < request.job.colours.size(); ++k) {
+        const std::uint32_t rgb = MapRgb(look, static_cast<int>(k));
+        request.job.colours[k] = DensityColour::FromRgb8(static_cast<std::uint8_t>(rgb >> 16),
+                                                         static_cast<std::uint8_t>(rgb >> 8),
+                                                         static_cast<std::uint8_t>(rgb));
+    }
+    // Short chains, so that a pass stops within a millisecond or two of a change.
+    request.job.pointsPerChain = VIEW_CHAIN_POINTS;
+    request.tone = look.tone;
+    request.targetQuality = look.targetQuality;
+    return request;
+}
+
+std::int64_t TargetChains(const DensityRequest& request) {
+    const std::int64_t points =
+        PointsForQuality(request.targetQuality, request.job.width, request.job.height);
+    return std::max<std::int64_t>(1, ChainsForPoints(request.job, points));
+}
+
+DensityRenderer::DensityRenderer(QObject* parent) : DensityRenderer(Pacing{}, parent) {}
+
+DensityRenderer::DensityRenderer(Pacing pacing, QObject* parent)
+    : QObject(parent), pacing_(pacing), worker_([this] { Work(); }) {}
+
+DensityRenderer::~DensityRenderer() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        cancel_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void DensityRenderer::Render(const DensityRequest& request) {
+    if (request_ && SameRequest(*request_, request)) {
+        return;
+    }
+    request_ = request;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = request;
+        ++generation_;
+        cancel_ = true;
+    }
+    wake_.notify_all();
+}
+
+void DensityRenderer::Stop() {
+    request_.reset();
+    picture_ = {};
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.reset();
+        ++generation_;
+        cancel_ = true;
+    }
+    shownFloor_ = generation_;
+    wake_.notify_all();
+}
+
+void DensityRenderer::SetPaused(bool paused) {
+    {
+        const std::lock_guard lock(mutex_);
+        paused_ = paused;
+    }
+    wake_.notify_all();
+}
+
+void DensityRenderer::customEvent(QEvent* event) {
+    if (!RunCall(event)) {
+        QObject::customEvent(event);
+    }
+}
+
+void DensityRenderer::Take(const DensityPicture& picture) {
+    // generation_ is written on this thread only: reading it here needs no lock. A picture of
+    // a request older than the one shown, or of one before a Stop, never comes back.
+    if (picture.generation < shownFloor_ || picture.generation > generation_) {
+        return;
+    }
+    shownFloor_ = picture.generation;
+    picture_ = picture;
+    ++picturesShown_;
+    emit pictureChanged();
+}
+
+void DensityRenderer::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || (pending_ && !paused_); });
+        if (quit_) {
+            return;
+        }
+        const DensityRequest request = std::move(*pending_);
+        pending_.reset();
+        const std::uint64_t generation = generation_;
+        cancel_ = false;
+        lock.unlock();
+        Refine(request, generation);
+        lock.lock();
+    }
+}
+
+bool DensityRenderer::WaitWhilePaused() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return !paused_ || quit_ || cancel_; });
+    return !quit_ && !cancel_;
+}
+
+DensityJob PreviewJob(const DensityJob& job) {
+    // The smallest reduction that brings the picture within PREVIEW_CELLS.
+    int factor = 1;
+    while (static_cast<std::int64_t>(job.width / factor) * (job.height / factor) > PREVIEW_CELLS) {
+        ++factor;
+    }
+    DensityJob preview = job;
+    preview.width = std::max(1, (job.width + factor - 1) / factor);
+    preview.height = std::max(1, (job.height + factor - 1) / factor);
+    preview.scale = job.scale / factor;
+    preview.originX = job.originX / factor;
+    preview.originY = job.originY / factor;
+    preview.panX = job.panX / factor;
+    preview.panY = job.panY / factor;
+    preview.supersample = 1;
+    return preview;
+}
+
+std::vector<std::uint32_t> ToneMapPicture(const DensityBuffer& buffer,
+                                          const ToneSettings& settings) {
+    return ToneMapSum(std::span<const DensityBuffer>(&buffer, 1), settings);
+}
+
+std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
+                                      const ToneSettings& settings,
+                                      const std::atomic<bool>* cancel) {
+    const auto cancelled = [cancel](std::size_t i) {
+        return i % CELLS_BETWEEN_LOOKS == 0 && cancel != nullptr && cancel->load();
+    };
+    if (buffers.empty()) {
+        return {};
+    }
+    const DensityBuffer& first = buffers.front();
+    const std::size_t size = first.cells.size();
+    if (first.width < 1 || first.height < 1 ||
+        size != static_cast<std::size_t>(first.width) * static_cast<std::size_t>(first.height)) {
+        return {};
+    }
+    for (const DensityBuffer& buffer : buffers) {
+        if (buffer.width != first.width || buffer.height != first.height ||
+            buffer.cells.size() != size) {
+            return {};
+        }
+    }
+    const auto sum = [&buffers](std::size_t i) {
+        DensityCell cell = buffers.front().cells[i];
+        for (std::size_t k = 1; k < buffers.size(); ++k) {
+            const DensityCell& more = buffers[k].cells[i];
+            cell.hits += more.hits;
+            cell.r += more.r;
+            cell.g += more.g;
+            cell.b += more.b;
+        }
+        return cell;
+    };
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (cancelled(i)) {
+            return {};
+        }
+        std::uint64_t hits = 0;
+        for (const DensityBuffer& buffer : buffers) {
+            hits += buffer.cells[i].hits;
+        }
+        most = std::max(most, hits);
+    }
+    const double background[3] = {((settings.background >> 16) & 0xFF) / 255.0,
+                                  ((settings.background >> 8) & 0xFF) / 255.0,
+                                  (settings.background & 0xFF) / 255.0};
+    const double brightness = settings.brightness > 0.0 ? settings.brightness : 0.0;
+    const double inverseGamma = settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0;
+    const double vibrancy =
+        settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
+    const double logMost = std::log1p(static_cast<double>(most));
+    const auto byteOf = [](double value) {
+        const auto byte = static_cast<std::uint32_t>(std::floor(value * 255.0 + 0.5));
+        return std::min<std::uint32_t>(byte, 255);
+    };
+    const std::uint32_t empty = 0xFF000000u | byteOf(background[0]) << 16 |
+                                byteOf(background[1]) << 8 | byteOf(background[2]);
+    // alpha and alpha^(1 / gamma) depend on the hits alone: each count is worked out once.
+    std::vector<double> alphas(std::min<std::uint64_t>(most + 1, TONE_CACHE), -1.0);
+    std::vector<double> alphaGammas(alphas.size());
+    std::vector<std::uint32_t> picture(size, empty);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (cancelled(i)) {
+            return {};
+        }
+        const DensityCell cell = sum(i);
+        if (cell.hits == 0) {
+            continue;
+        }
+        const double n = static_cast<double>(cell.hits);
+        double alpha = 0;
+        double alphaGamma = 0;
+        if (cell.hits < alphas.size() && alphas[cell.hits] >= 0.0) {
+            alpha = alphas[cell.hits];
+            alphaGamma = alphaGammas[cell.hits];
+        } else {
+            alpha = std::min(1.0, brightness * std::log1p(n) / logMost);
+            alphaGamma = std::pow(alpha, inverseGamma);
+            if (cell.hits < alphas.size()) {
+                alphas[cell.hits] = alpha;
+                alphaGammas[cell.hits] = alphaGamma;
+            }
+        }
+        const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
+        std::uint32_t pixel = 0xFF000000u;
+        for (int ch = 0; ch < 3; ++ch) {
+            const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
+            // With a vibrancy of 1 the second term is exactly zero.
+            const double value = vibrancy == 1.0
+                                     ? vibrancy * c * alphaGamma + 0.0
+                                     : vibrancy * c * alphaGamma +
+                                           (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
+            const double out = value + (1.0 - alphaGamma) * background[ch];
+            pixel |= byteOf(std::clamp(out, 0.0, 1.0)) << (16 - 8 * ch);
+        }
+        picture[i] = pixel;
+    }
+    return picture;
+}
+
+int DensityRenderer::Threads(const DensityJob& job) const {
+    const int wanted = pacing_.threads > 0 ? pacing_.threads : DensityThreadCount();
+    // Each thread counts into a whole picture's cells of its own: no more threads than fit in
+    // MOST_BUFFER_BYTES.
+    const std::size_t bytes =
+        static_cast<std::size_t>(job.CellWidth()) * job.CellHeight() * sizeof(DensityCell);
+    const auto fit = static_cast<std::int64_t>(MOST_BUFFER_BYTES / std::max<std::size_t>(bytes, 1));
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(1, wanted)));
+}
+
+bool DensityRenderer::CountPass(const DensityJob& job, std::int64_t firstChain,
+                                std::int64_t chains) {
+    // Each thread takes the next few chains until none are left, into its own buffer.
+    std::atomic<std::int64_t> next{firstChain};
+    const std::int64_t end = firstChain + chains;
+    const auto count = [&](DensityBuffer& buffer) {
+        for (;;) {
+            const std::int64_t from = next.fetch_add(CHAINS_PER_TAKE);
+            if (from >= end || cancel_) {
+                return;
+            }
+            Accumulate(job, from, std::min(CHAINS_PER_TAKE, end - from), buffer, &cancel_);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < counts_.size(); ++t) {
+        helpers.emplace_back([&, t] { count(counts_[t]); });
+    }
+    count(counts_.front());
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return !cancel_;
+}
+
+void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t generation) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const DensityJob& job = request.job;
+    const auto post = [this, generation](DensityPicture picture) {
+        picture.generation = generation;
+        PostCall(this, [this, picture = std::move(picture)] { Take(picture); });
+    };
+    if (!IsRunnable(job) || job.supersample != 1) {
+        // Nothing to count: the background alone, where there is a picture at all.
+        DensityPicture picture;
+        if (job.width > 0 && job.height > 0 && job.width <= MAX_DENSITY_SIDE &&
+            job.height <= MAX_DENSITY_SIDE) {
+            picture.image = QImage(job.width, job.height, QImage::Format_RGB32);
+            picture.image.fill(QColor::fromRgb(request.tone.background));
+        }
+        picture.final = true;
+        post(std::move(picture));
+        return;
+    }
+    const std::int64_t target = TargetChains(request);
+    if (pacing_.preview) {
+        // A smaller picture first, counted on this thread alone into a buffer kept from one
+        // request to the next, then shown enlarged: the first picture of a change comes within
+        // a frame. It takes a few milliseconds and is never cut short, so that a flood of
+        // changes still shows a picture of each change the thread gets to.
+        // In a flood of changes, at most one preview a frame: the window's thread, which
+        // handles the changes, keeps its share of the processor.
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
+                                 [this] { return quit_; })) {
+                return;
+            }
+        }
+        if (cancel_) {
+            return;
+        }
+        lastPreview_ = Clock::now();
+        const DensityJob small = PreviewJob(job);
+        if (preview_.width != small.width || preview_.height != small.height) {
+            preview_ = DensityBuffer::For(small);
+        } else {
+            std::fill(preview_.cells.begin(), preview_.cells.end(), DensityCell{});
+            preview_.chains = 0;
+        }
+        const std::int64_t chains = std::max<std::int64_t>(
+            1, ChainsForPoints(small, std::max<std::int64_t>(1, pacing_.firstPassPoints)));
+        Accumulate(small, 0, chains, preview_);
+        const std::vector<std::uint32_t> pixels =
+            ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone);
+        DensityPicture picture;
+        picture.image = Enlarged(pixels, small.width, small.height, job.width, job.height);
+        picture.chains = 0;
+        post(std::move(picture));
+        // Changes often come in a flood (a knob turned, a drag): the whole picture begins once
+        // they pause for a frame.
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(pacing_.settleMs),
+                           [this] { return quit_ || cancel_.load(); })) {
+            return;
+        }
+    }
+    // The counts of every thread, kept from one request to the next and set to zero here.
+    counts_.resize(static_cast<std::size_t>(Threads(job)));
+    for (DensityBuffer& counts : counts_) {
+        if (counts.width != job.CellWidth() || counts.height != job.CellHeight()) {
+            counts = DensityBuffer::For(job);
+        } else if (!Clear(counts, cancel_)) {
+            return;
+        }
+    }
+    std::int64_t done = 0;
+    std::int64_t passPoints = std::max<std::int64_t>(1, pacing_.firstPassPoints);
+    while (done < target) {
+        if (!WaitWhilePaused()) {
+            return;
+        }
+        const std::int64_t chains =
+            std::clamp<std::int64_t>(ChainsForPoints(job, passPoints), 1, target - done);
+        if (!CountPass(job, done, chains)) {
+            return;
+        }
+        done += chains;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        DensityPicture picture;
+        const std::vector<std::uint32_t> pixels = ToneMapSum(counts_, request.tone, &cancel_);
+        if (cancel_) {
+            return;
+        }
+        picture.image = ToImage(pixels, job.width, job.height);
+        picture.chains = done;
+        picture.quality = Quality(job, done);
+        picture.final = done >= target || seconds >= pacing_.timeLimitSeconds;
+        const bool final = picture.final;
+        post(std::move(picture));
+        if (final) {
+            return;
+        }
+        passPoints = std::min<std::int64_t>(
+            pacing_.mostPassPoints,
+            static_cast<std::int64_t>(static_cast<double>(passPoints) * pacing_.growth));
+        passPoints = std::max<std::int64_t>(passPoints, 1);
+    }
+}

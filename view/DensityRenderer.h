@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "FernDensity.h"
+#include "FernLook.h"
+
+class QEvent;
+
+// What a density picture is made of: the chains to run and how their counts become a picture.
+struct DensityRequest {
+    DensityJob job;
+    ToneSettings tone;
+    double targetQuality = DEFAULT_TARGET_QUALITY;  // points per pixel
+};
+
+bool SameRequest(const DensityRequest& x, const DensityRequest& y);
+
+// The request for a figure (its view, or the default one) and its look, for a picture of
+// width x height pixels, each map in its colour, in chains of 16384 points.
+DensityRequest DensityRequestFor(const FernFigure& figure, const FernLook& look, int width,
+                                 int height);
+
+// The chains of a request that reach its target quality: at least one.
+std::int64_t TargetChains(const DensityRequest& request);
+
+// A picture a density renderer made: the tone-mapped counts of chains 0 .. chains - 1.
+struct DensityPicture {
+    QImage image;
+    std::int64_t chains = 0;
+    double quality = 0;            // points per pixel
+    bool final = false;            // the last of its request: the target, or the time limit
+    std::uint64_t generation = 0;  // of the request it shows
+};
+
+// The picture of a buffer of cells one per pixel, as ToneMap makes it, byte for byte, in less
+// time: the tone of each hit count is worked out once.
+std::vector<std::uint32_t> ToneMapPicture(const DensityBuffer& buffer,
+                                          const ToneSettings& settings);
+// The same for the sum of buffers of the same size, cell by cell; nothing when `cancel` is
+// raised before it is done.
+std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
+                                      const ToneSettings& settings,
+                                      const std::atomic<bool>* cancel = nullptr);
+// The job of a smaller picture of the same figure and view, at most about 200000 pixels.
+DensityJob PreviewJob(const DensityJob& job);
+
+// The density picture of the owner's figure and look as a view of `viewSize` shows it, drawn
+// `factor` times as large (its scale, origin and pan too) at `quality` points per pixel, on
+// every core, here and now; null when it cannot be made (an empty size, too large a picture).
+QImage RenderDensityPicture(QSize viewSize, int factor, double quality);
+
+// Refines the picture of a request on a thread of its own. A preview comes first: the job
+// shrunk to about 200000 pixels, counted on that thread into a buffer kept from one request to
+// the next and shown enlarged, so that the first picture of a change comes within a frame. Once
+// the requests pause for settleMs, the whole picture refines in passes, each running the next
+// chains of the job on DensityThreadCount() threads, each into a buffer of its own kept from one
+// request to the next (as many as fit in 512 MB), then
+// handing the tone-mapped picture to the thread the renderer lives on. A pass counts `growth`
+// times the points of the one before, from firstPassPoints up to mostPassPoints. The last pass
+// stops at the chains of the target quality, so the final picture is the same, byte for byte,
+// whatever the threads and the passes; a time limit ends the refinement sooner. Then the
+// thread waits for the next request and takes no processor time.
+//
+// A new request replaces the one being worked on: the pass under way stops between chains and
+// the work starts again on the newest request. A picture never replaces one of a newer
+// request, and none that was on its way comes after Stop. Nothing here ever waits for the
+// worker but the destructor, which stops it first.
+class DensityRenderer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Pacing {
+        // A first picture counted smaller, shown enlarged, before the whole one.
+        bool preview = true;
+        // How long the changes must pause before the whole picture begins, and the least time
+        // between the starts of two previews.
+        int settleMs = 16;
+        std::int64_t firstPassPoints = 250000;
+        double growth = 2.0;
+        std::int64_t mostPassPoints = std::int64_t{1} << 24;
+        double timeLimitSeconds = 60.0;
+        int threads = 0;  // 0: DensityThreadCount()
+    };
+
+    explicit DensityRenderer(QObject* parent = nullptr);
+    explicit DensityRenderer(Pacing pacing, QObject* parent = nullptr);
+    ~DensityRenderer() override;
+    DensityRenderer(const DensityRenderer&) = delete;
+    DensityRenderer& operator=(const DensityRenderer&) = delete;
+
+    // Starts on `request`, unless it is the one being worked on or finished.
+    void Render(const DensityRequest& request);
+    // Forgets the request: the work stops and no picture of it comes any more.
+    void Stop();
+    // While paused, no pass begins; the one under way ends and shows.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+
+    // The newest picture of the newest request; null before its first.
+    const DensityPicture& Picture() const { return picture_; }
+    // Whether the newest request's final picture has come (or there is no request).
+    bool Resting() const { return !request_ || (picture_.final && ShowsNewest()); }
+    // Whether the picture shown is one of the newest request.
+    bool ShowsNewest() const { return picture_.generation == generation_; }
+    // Pictures taken since the renderer was made, stale ones left out.
+    std::int64_t PicturesShown() const { return picturesShown_; }
+
+signals:
+    // A new picture of the newest request.
+    void pictureChanged();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    void Work();
+    // Runs the passes of one request; returns when it is done, replaced or stopped.
+    void Refine(const DensityRequest& request, std::uint64_t generation);
+    // Between passes while paused: false when the request was replaced or the renderer goes.
+    bool WaitWhilePaused();
+    // The threads that count a job's whole picture.
+    int Threads(const DensityJob& job) const;
+    // Counts chains firstChain .. firstChain + chains - 1 into counts_, on as many threads as
+    // there are buffers; false when the request was replaced meanwhile.
+    bool CountPass(const DensityJob& job, std::int64_t firstChain, std::int64_t chains);
+    void Take(const DensityPicture& picture);
+
+    const Pacing pacing_;
+    // The worker's side, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<DensityRequest> pending_;
+    std::uint64_t generation_ = 0;  // written under mutex_ on the renderer's thread only
+    bool paused_ = false;
+    bool quit_ = false;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+    // The renderer's thread's side.
+    std::optional<DensityRequest> request_;
+    DensityPicture picture_;
+    std::int64_t picturesShown_ = 0;
+    std::uint64_t shownFloor_ = 0;                       // pictures of older requests are not taken
+    DensityBuffer preview_;                              // the worker's
+    std::chrono::steady_clock::time_point lastPreview_;  // the worker's: when the last began
+    std::vector<DensityBuffer> counts_;                  // the worker's: one per counting thread
+};
