@@ -26,7 +26,7 @@ coloured() {
 # cpu_ticks: the program's processor time so far, user and system, in clock ticks.
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$app/stat"; }
 
-# Rendu is the submenu of mnemonic E in Affichage, Densité its item of mnemonic D.
+# Rendu is the submenu of mnemonic N in Affichage, Densité its item of mnemonic D.
 density_shown() {
     green_until '[ "$count" -lt 1000 ]' 5 && shot "$work/first.png" &&
         [ "$(coloured "$work/first.png")" -gt 20000 ]
