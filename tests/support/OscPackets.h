@@ -4,6 +4,7 @@
 #include <lo/lo.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,24 @@ struct OscArg {
     std::string text;
 };
 
+// A test number as an integer argument: NaN as 0, anything beyond the type's range at its end,
+// so that the fuzz inputs' infinities make packets rather than undefined conversions.
+template <typename Integer>
+Integer SaturatedInteger(double number) {
+    if (!(number == number)) {
+        return 0;
+    }
+    constexpr auto low = std::numeric_limits<Integer>::min();
+    constexpr auto high = std::numeric_limits<Integer>::max();
+    if (number <= static_cast<double>(low)) {
+        return low;
+    }
+    if (number >= static_cast<double>(high)) {
+        return high;
+    }
+    return static_cast<Integer>(number);
+}
+
 inline std::vector<std::uint8_t> OscPacket(const char* path, const std::vector<OscArg>& args) {
     lo_message message = lo_message_new();
     for (const OscArg& arg : args) {
@@ -29,10 +48,10 @@ inline std::vector<std::uint8_t> OscPacket(const char* path, const std::vector<O
                 lo_message_add_double(message, arg.number);
                 break;
             case 'i':
-                lo_message_add_int32(message, static_cast<std::int32_t>(arg.number));
+                lo_message_add_int32(message, SaturatedInteger<std::int32_t>(arg.number));
                 break;
             case 'h':
-                lo_message_add_int64(message, static_cast<std::int64_t>(arg.number));
+                lo_message_add_int64(message, SaturatedInteger<std::int64_t>(arg.number));
                 break;
             case 's':
                 lo_message_add_string(message, arg.text.c_str());
