@@ -506,10 +506,15 @@ int ThreadsFor(std::int64_t chainCount, int threads) {
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
 }
 
-// The tone mapping of ToneMap over cells(index), a function giving a cell's whole counts.
+// The tone mapping of ToneMap over cellAt(index), a function giving a cell's whole counts, its
+// rows of pixels cut into bands for `threads` threads. Every pixel is computed from its own
+// cells alone, so the bands give the same bytes as one thread. Nothing when `cancel` is set
+// before the end.
 template <typename CellAt>
 std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int supersample,
-                                        const ToneSettings& settings, const CellAt& cellAt) {
+                                        const ToneSettings& settings, const CellAt& cellAt,
+                                        int threads = 1,
+                                        const std::atomic<bool>* cancel = nullptr) {
     const int width = cellWidth / supersample;
     const int height = cellHeight / supersample;
     std::uint64_t most = 0;
@@ -530,7 +535,7 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
                                        static_cast<std::size_t>(height));
     const double block = static_cast<double>(supersample) * supersample;
-    for (int py = 0; py < height; ++py) {
+    const auto toneRow = [&](int py) {
         for (int px = 0; px < width; ++px) {
             double sum[3] = {0.0, 0.0, 0.0};
             for (int sy = 0; sy < supersample; ++sy) {
@@ -567,6 +572,20 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
             picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
                     static_cast<std::size_t>(px)] = pixel;
         }
+    };
+    const int bands = std::clamp(threads, 1, std::max(height, 1));
+    std::atomic<bool> stopped{false};
+    OnThreads(bands, [&](int t) {
+        for (int py = height * t / bands; py < height * (t + 1) / bands; ++py) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            toneRow(py);
+        }
+    });
+    if (stopped.load()) {
+        return {};
     }
     return picture;
 }
@@ -836,18 +855,23 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
+    const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     if (ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
-        DensityBuffer buffer = RunParallel(job, 0, chainCount, threads, control);
+        const DensityBuffer buffer = RunParallel(job, 0, chainCount, threads, control);
         if (cancelled()) {
             return {};
         }
-        return ToneMap(buffer, job.supersample, settings);
+        return ToneMapCells(
+            buffer.width, buffer.height, job.supersample, settings,
+            [&buffer](std::size_t i) { return buffer.cells[i]; }, toneThreads, control.cancel);
     }
-    CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
+    const CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
     if (cancelled()) {
         return {};
     }
-    return ToneMap(buffer, job.supersample, settings);
+    return ToneMapCells(
+        buffer.width, buffer.height, job.supersample, settings,
+        [&buffer](std::size_t i) { return buffer.At(i); }, toneThreads, control.cancel);
 }
 
 std::int64_t PointsForQuality(double pointsPerPixel, int width, int height) {
