@@ -11,10 +11,14 @@
 
 class CVandrelDoc;
 class CVandrelView;
+class DensityExport;
+struct DensityPictureRequest;
 class MidiLearn;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -59,8 +63,14 @@ public:
     void FillMidiInputMenu();
     QMenu* MidiInputMenu() const { return midiInputMenu_; }
     MidiLearn* MidiLearner() const { return midiLearn_; }
-    // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
+    // Fichier > Exporter l'image: what the view shows, the fern drawn larger or in a size of
+    // its own, as points or, drawn in the background, as a density picture, into a file.
     void OnExportImage();
+    // The density export running, with its progress bar and Annuler button in the status bar;
+    // null when none runs.
+    DensityExport* RunningExport() const { return densityExport_; }
+    QProgressBar* ExportProgressBar() const { return exportProgress_; }
+    QPushButton* ExportCancelButton() const { return exportCancel_; }
 
 signals:
     // A file was dropped on the window; it opens as with Open.
@@ -90,6 +100,10 @@ private:
     // The figure on the clipboard as IFS text, and the picture as an image.
     void OnEditCopy();
     void BuildMidiPane();
+    void BuildExportPane();
+    // Draws and writes the density picture on a thread of its own, the progress shown.
+    void StartDensityExport(const DensityPictureRequest& request, const QString& path,
+                            const QByteArray& format);
     // Only the view, on the whole screen; the bars come back as they were.
     void SetFullScreen(bool on);
     void UpdateMidiPane();
@@ -119,6 +133,10 @@ private:
     std::uint64_t midiMessagesSeen_ = 0;
     qint64 midiLitAtMs_ = 0;
     bool midiPaneLit_ = false;
+    DensityExport* densityExport_ = nullptr;
+    QProgressBar* exportProgress_ = nullptr;
+    QPushButton* exportCancel_ = nullptr;
+    QTimer* exportTimer_ = nullptr;
 };
 
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as
