@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,16 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
 EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,
                                   DensityControl control) {
     const DensityJob& job = request.job;
-    std::vector<std::uint32_t> picture =
-        RenderDensity(job, request.chains, request.threads, request.tone, control);
+    std::vector<std::uint32_t> picture;
+    try {
+        picture = RenderDensity(job, request.chains, request.threads, request.tone, control);
+    } catch (const std::bad_alloc&) {
+        return {{},
+                QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez "
+                               "une taille plus petite")
+                    .arg(job.width)
+                    .arg(job.height)};
+    }
     if (control.cancel != nullptr && control.cancel->load()) {
         return {};
     }
