@@ -67,11 +67,22 @@ while IFS='|' read -r arguments reason; do
     [ ! -s "$work/out" ] || fail "'$arguments' wrote to stdout"
 done <<'CASES'
 --size 5x5|--size ne s'emploie qu'avec --render
+--density|--density ne s'emploie qu'avec --render
+--render o.png --quality 300|--quality ne s'emploie qu'avec --density
+--render o.png --density --quality|l'option --quality demande N
 a b c|argument en trop : b
 --version x y|argument en trop : x
 --frobnicate|option inconnue : --frobnicate
 /p|l'option /p demande FICHIER
 CASES
+# A quality that is not a whole number of points per pixel from 1 to 100000: status 2, one line.
+for quality in 0 -5 abc 2.5 1e3 100001 99999999; do
+    run --render "$work/q.png" --density --quality "$quality"
+    [ "$status" -eq 2 ] || fail "--quality $quality ended with status $status, not 2"
+    [ "$(cat "$work/err")" = "vandrel : qualité '$quality' invalide (attendu un nombre de points par pixel, de 1 à 100000)" ] ||
+        fail "--quality $quality said: $(cat "$work/err")"
+    [ ! -e "$work/q.png" ] || fail "--quality $quality wrote a picture"
+done
 # Printing a named pipe would wait for a writer: refused at once, with the reason.
 mkfifo "$work/pipe"
 run /p "$work/pipe"
