@@ -15,7 +15,8 @@ struct ExportChoice {
     QString path;  // empty when the user cancels
     int factor = 1;
     ExportRendering rendering = ExportRendering::Points;
-    QSize size;  // when valid, the picture's own size: the view as it is, factor not applied
+    // When valid, the picture's own size: the view as it is, the factor not applied.
+    QSize size = QSize();
     double quality = 300.0;
 };
 

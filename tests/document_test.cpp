@@ -27,6 +27,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -53,6 +54,7 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "CommandLine.h"
+#include "DensityExport.h"
 #include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -465,6 +467,87 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral(".png, .jpg ou .bmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("vue.gif")));
+    SetExportDialogHandler({});
+}
+
+// Files of the folder, sorted.
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) {
+    const QString path = dir.filePath("densite.png");
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{path, 1, ExportRendering::Density, QSize(96, 64), 300.0};
+    });
+    // The figure and look as they are when asked for; a change while it runs does not reach it.
+    const DensityPictureRequest asked =
+        DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), QSize(96, 64), 1, 300.0);
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_NE(frame->RunningExport(), nullptr);
+    EXPECT_TRUE(frame->ExportProgressBar()->isVisible());
+    EXPECT_TRUE(frame->ExportCancelButton()->isVisible());
+    FernModel::A4.m[0][0] += 0.25;
+
+    // One export at a time.
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("déjà en cours d'export")));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 60000));
+    FernModel::A4.m[0][0] -= 0.25;
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(frame->ExportProgressBar()->isVisible());
+    EXPECT_FALSE(frame->ExportCancelButton()->isVisible());
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("Image exportée")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), DrawDensityPicture(asked, "PNG").bytes);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"densite.png"});
+
+    // A size of its own as points: the view's picture in that size.
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{dir.filePath("points.png"), 1, ExportRendering::Points, QSize(90, 70)};
+    });
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    QImage points;
+    ASSERT_TRUE(points.load(dir.filePath("points.png")));
+    EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderStartPicture(QSize(90, 70)));
+    SetExportDialogHandler({});
+}
+
+TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
+    // A picture that takes minutes, over a file that must stay as it was.
+    const QString path = MakeFile("ancienne.png", "l'image d'avant");
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{path, 4, ExportRendering::Density, {}, 4000.0};
+    });
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_NE(frame->RunningExport(), nullptr);
+    // The window goes on answering while the export runs.
+    QElapsedTimer answered;
+    answered.start();
+    frame->View()->repaint();
+    QApplication::processEvents();
+    EXPECT_LT(answered.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport()->Progress() > 0.0; }));
+    QTest::mouseClick(frame->ExportCancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 20000));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("aucun fichier n'a été écrit")));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("l'image d'avant"));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
+
+    // An export dropped while it runs (the window closing) writes nothing either.
+    {
+        DensityExport dropped(
+            DensityPictureFor(CaptureFern(), FernLook{}, QSize(800, 600), 4, 4000.0),
+            dir.filePath("abandon.png"), "PNG", {});
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
     SetExportDialogHandler({});
 }
 
