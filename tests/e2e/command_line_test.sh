@@ -55,7 +55,19 @@ if ! ldd "$vandrel" | grep 'lib[at]san' >/dev/null; then
     [ "$status" -eq 1 ] || fail "--render too large for memory ended with status $status"
     grep -q "^vandrel : l'image de 16384 × 16384 pixels ne tient pas en mémoire ; choisissez une taille plus petite" \
         "$work/err" || fail "--render too large for memory said: $(cat "$work/err")"
+    (ulimit -v 400000 && run --render "$work/big.png" --size 8000x8000 --density --quality 1 &&
+        exit "$status")
+    status=$?
+    [ "$status" -eq 1 ] || fail "--density too large for memory ended with status $status"
+    grep -q "^vandrel : l'image de 8000 × 8000 pixels ne tient pas en mémoire ; choisissez une taille plus petite" \
+        "$work/err" || fail "--density too large for memory said: $(cat "$work/err")"
 fi
+# Past the density picture's most cells: refused, with what to do.
+run --render "$work/big.png" --size 16384x16384 --density
+[ "$status" -eq 1 ] || fail "--density past its most cells ended with status $status"
+grep -q "^vandrel : l'image de 16384 × 16384 pixels est trop grande pour le rendu en densité .* ; choisissez une taille plus petite" \
+    "$work/err" || fail "--density past its most cells said: $(cat "$work/err")"
+[ ! -e "$work/big.png" ] || fail "a picture too large was written"
 
 while IFS='|' read -r arguments reason; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
