@@ -1437,7 +1437,31 @@ TEST(CommandLineTest, FitsTheFigureOnlyWhenAsked) {
     EXPECT_EQ(thumbnail.fileName, "-odd.ifs");
     EXPECT_FALSE(CCommandLineInfo::Parse({"--render", "o.png", "f.ifs"}).fitFigure);
     EXPECT_TRUE(CommandLineUsage().contains(
-        "vandrel --render SORTIE.png [--size LxH] [--fit] [FICHIER]\n"));
+        "vandrel --render SORTIE.png [--size LxH] [--fit] [--density] [--quality N] [FICHIER]\n"));
+}
+
+// --density asks for the density picture, at 300 points per pixel unless --quality says
+// otherwise; the options come in any order.
+TEST(CommandLineTest, ReadsTheDensityAndItsQuality) {
+    struct Case {
+        QStringList arguments;
+        bool density;
+        int quality;
+    };
+    const Case cases[] = {
+        {{"--render", "o.png"}, false, 0},
+        {{"--render", "o.png", "--density"}, true, CCommandLineInfo::DEFAULT_RENDER_QUALITY},
+        {{"--render", "o.png", "--density", "--quality", "4000"}, true, 4000},
+        {{"--quality", "1", "--density", "--render", "o.png", "f.ifs"}, true, 1},
+        {{"--render", "o.png", "--density", "--quality", "100000"}, true, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments);
+        EXPECT_EQ(info.shellCommand, CCommandLineInfo::Shell::Render);
+        EXPECT_EQ(info.density, c.density);
+        EXPECT_EQ(info.quality, c.quality);
+    }
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
@@ -1453,6 +1477,11 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
         {{"--size", "5x5"}, "--size ne s'emploie qu'avec --render", true},
         {{"--size", "5x5", "--version"}, "--size ne s'emploie qu'avec --render", true},
         {{"--fit", "fern.ifs"}, "--fit ne s'emploie qu'avec --render", true},
+        {{"--density"}, "--density ne s'emploie qu'avec --render", true},
+        {{"--render", "o.png", "--quality", "300"},
+         "--quality ne s'emploie qu'avec --density",
+         true},
+        {{"--render", "o.png", "--density", "--quality"}, "l'option --quality demande N", true},
         {{"--bogus"}, "option inconnue : --bogus", true},
         {{"-x", "fern.vdr"}, "option inconnue : -x", true},
         {{"a", "b", "c"}, "argument en trop : b", true},
@@ -1469,6 +1498,15 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
          false},
         {{"--render", "o.png", "--size", "10x"},
          "taille '10x' invalide (attendu LxH, de 1 à 16384 chacun)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "0"},
+         "qualité '0' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "12.5"},
+         "qualité '12.5' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "100001"},
+         "qualité '100001' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
          false},
     };
     for (const Case& c : cases) {
