@@ -162,10 +162,10 @@ void BM_DensityAccumulate(benchmark::State& state) {
         state.range(0) > 0 ? static_cast<int>(state.range(0)) : DensityThreadCount();
     const std::int64_t chains = ChainsForPoints(job, DENSITY_POINTS);
     // A picture refining: each run adds further chains into the same buffer, with the threads'
-    // cells kept from run to run.
+    // cells kept from run to run; the first run, which sets them up, is not timed.
     DensityWorkspace workspace;
     DensityBuffer buffer;
-    std::int64_t first = 0;
+    std::int64_t first = RunParallel(job, 0, chains, threads, buffer, workspace);
     for (auto _ : state) {
         RunParallel(job, first, chains, threads, buffer, workspace);
         first += chains;
