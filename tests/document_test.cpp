@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -514,6 +515,69 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     ASSERT_TRUE(points.load(dir.filePath("points.png")));
     EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderStartPicture(QSize(90, 70)));
     SetExportDialogHandler({});
+}
+
+// The export's own dialog, after the file: the rendering, a size of its own and the quality,
+// which only density takes.
+TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
+    const QString path = dir.filePath("choisie.png");
+    struct Case {
+        int rendering, size, quality;  // the combo boxes' rows
+        ExportRendering expected;
+        int factor;
+        QSize ownSize;
+        double qualityChosen;
+        bool qualityEnabled;
+    };
+    const Case cases[] = {
+        {0, 1, 0, ExportRendering::Points, 2, {}, 300.0, false},
+        {1, 2, 1, ExportRendering::Density, 4, {}, 1000.0, true},
+        {1, 3, 2, ExportRendering::Density, 1, {321, 123}, 4000.0, true},
+    };
+    // Answers the file dialog with `path`, then the options with `options`.
+    std::function<void()> answerDialogs;
+    std::function<void(QDialog*)> options;
+    answerDialogs = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            files->selectFile(path);
+            QTimer::singleShot(0, answerDialogs);
+            dialog->accept();
+            return;
+        }
+        options(dialog);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        bool qualityEnabled = false;
+        options = [&](QDialog* dialog) {
+            const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+            const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+            ASSERT_EQ(combos.size(), 3);
+            ASSERT_EQ(sides.size(), 2);
+            combos[0]->setCurrentIndex(c.rendering);
+            combos[1]->setCurrentIndex(c.size);
+            combos[2]->setCurrentIndex(c.quality);
+            sides[0]->setValue(321);
+            sides[1]->setValue(123);
+            qualityEnabled = combos[2]->isEnabled();
+            dialog->accept();
+        };
+        QTimer::singleShot(0, answerDialogs);
+        const ExportChoice choice =
+            AskExportChoice(frame, path, ExportRendering::Points, QSize(400, 300));
+        EXPECT_EQ(choice.path, path);
+        EXPECT_EQ(choice.rendering, c.expected);
+        EXPECT_EQ(choice.factor, c.factor);
+        EXPECT_EQ(choice.size, c.ownSize);
+        EXPECT_EQ(choice.quality, c.qualityChosen);
+        EXPECT_EQ(qualityEnabled, c.qualityEnabled);
+    }
+    // Annuler in the options exports nothing.
+    options = [](QDialog* dialog) { dialog->reject(); };
+    QTimer::singleShot(0, answerDialogs);
+    EXPECT_TRUE(AskExportChoice(frame, path).path.isEmpty());
 }
 
 TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
