@@ -531,6 +531,19 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
     const double vibrancy =
         settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
     const double logMost = std::log1p(static_cast<double>(most));
+    const auto alphaOf = [&](double n) {
+        return std::min(1.0, brightness * std::log1p(n) / logMost);
+    };
+    // Most cells have few hits: their alpha and alpha^(1/gamma), computed once a count by the
+    // same expressions, are taken from a table.
+    constexpr std::uint64_t TABLED_HITS = 4096;
+    const std::size_t tabled = static_cast<std::size_t>(std::min(most + 1, TABLED_HITS));
+    std::vector<double> alphas(tabled);
+    std::vector<double> alphaGammas(tabled);
+    for (std::size_t n = 1; n < tabled; ++n) {
+        alphas[n] = alphaOf(static_cast<double>(n));
+        alphaGammas[n] = std::pow(alphas[n], inverseGamma);
+    }
 
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
                                        static_cast<std::size_t>(height));
@@ -551,13 +564,22 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
                         continue;
                     }
                     const double n = static_cast<double>(cell.hits);
-                    const double alpha = std::min(1.0, brightness * std::log1p(n) / logMost);
-                    const double alphaGamma = std::pow(alpha, inverseGamma);
+                    const bool inTable = cell.hits < tabled;
+                    const double alpha =
+                        inTable ? alphas[static_cast<std::size_t>(cell.hits)] : alphaOf(n);
+                    const double alphaGamma = inTable
+                                                  ? alphaGammas[static_cast<std::size_t>(cell.hits)]
+                                                  : std::pow(alpha, inverseGamma);
                     const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
                     for (int ch = 0; ch < 3; ++ch) {
                         const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
-                        const double value = vibrancy * c * alphaGamma +
-                                             (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
+                        // At full vibrancy the second term is 0 times a number from 0 to 1
+                        // (c and alpha are): it adds nothing, and is not computed.
+                        const double value =
+                            vibrancy == 1.0
+                                ? vibrancy * c * alphaGamma
+                                : vibrancy * c * alphaGamma +
+                                      (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
                         const double out = value + (1.0 - alphaGamma) * background[ch];
                         sum[ch] += std::clamp(out, 0.0, 1.0);
                     }
