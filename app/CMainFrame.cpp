@@ -22,6 +22,7 @@
 #include "CRenderSettingsDlg.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
+#include "DensityExport.h"
 #include "FernFile.h"
 #include "FernOwner.h"
 #include "ImageExport.h"
@@ -383,20 +384,46 @@ void CMainFrame::OnPresets() {
 }
 
 void CMainFrame::OnExportImage() {
+    if (densityExport_) {
+        ::ShowMessage(this, QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
+                                           "ou cliquez sur Annuler dans la barre d'état."));
+        return;
+    }
     const QString document = document_->PathName();
     const QString suggested =
         document.isEmpty() ? QStringLiteral("fougere.png")
                            : QFileInfo(document).dir().filePath(
                                  QFileInfo(document).completeBaseName() + QStringLiteral(".png"));
-    const ExportChoice choice = AskExportChoice(this, suggested);
+    const QSize viewSize = view_->Canvas().size();
+    // The dialog offers the rendering the window shows.
+    const ExportRendering shown = view_->CurrentRendering() == Rendering::Density
+                                      ? ExportRendering::Density
+                                      : ExportRendering::Points;
+    const ExportChoice choice = AskExportChoice(this, suggested, shown, viewSize);
     if (choice.path.isEmpty()) {
         return;
     }
     const ImageTarget target = ImageTargetFor(choice.path);
-    const QImage image = choice.factor == 1 ? view_->Canvas()
-                                            : RenderEnlarged(view_->Canvas().size(), choice.factor);
+    const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
+    if (choice.rendering == ExportRendering::Density) {
+        if (target.format.isEmpty()) {
+            ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                    .arg(target.path, WriteImageFile(QImage(), target)));
+            return;
+        }
+        // The figure, its view and its look as they are now: later changes do not reach the
+        // picture being drawn.
+        const int factor = choice.size.isValid() ? 1 : choice.factor;
+        StartDensityExport(DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), size,
+                                             factor, choice.quality),
+                           target.path, target.format);
+        return;
+    }
+    const QImage image = choice.size.isValid() ? RenderStartPicture(choice.size)
+                         : choice.factor == 1
+                             ? view_->Canvas()
+                             : RenderEnlarged(view_->Canvas().size(), choice.factor);
     if (image.isNull()) {
-        const QSize size = view_->Canvas().size() * choice.factor;
         ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
                                            "pixels ne tient pas en mémoire ; choisissez un "
                                            "agrandissement plus petit.")

@@ -13,6 +13,8 @@
 
 class CVandrelDoc;
 class CVandrelView;
+class DensityExport;
+struct DensityPictureRequest;
 class MidiLearn;
 class OutputWindow;
 class OscInput;
@@ -21,6 +23,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScreen;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -77,8 +81,6 @@ public:
     QString TempoPaneText() const;
     // MIDI › Préréglages...
     void OnPresets();
-    // Fichier > Exporter l'image: what the view shows, or the fern drawn larger, into a file.
-    void OnExportImage();
     // Affichage › Rendu › Réglages...: the dialog of the density settings, made the first time
     // it is asked for and shown beside the window.
     CRenderSettingsDlg* RenderSettings();
@@ -96,6 +98,14 @@ public:
     // Where the output goes: the chosen screen when it is there, else one that is not this
     // window's, else this window's.
     QScreen* OutputScreen() const;
+    // Fichier > Exporter l'image: what the view shows, the fern drawn larger or in a size of
+    // its own, as points or, drawn in the background, as a density picture, into a file.
+    void OnExportImage();
+    // The density export running, with its progress bar and Annuler button in the status bar;
+    // null when none runs.
+    DensityExport* RunningExport() const { return densityExport_; }
+    QProgressBar* ExportProgressBar() const { return exportProgress_; }
+    QPushButton* ExportCancelButton() const { return exportCancel_; }
 
 signals:
     // A file was dropped on the window; it opens as with Open.
@@ -128,6 +138,10 @@ private:
     // The figure on the clipboard as IFS text, and the picture as an image.
     void OnEditCopy();
     void BuildMidiPane();
+    void BuildExportPane();
+    // Draws and writes the density picture on a thread of its own, the progress shown.
+    void StartDensityExport(const DensityPictureRequest& request, const QString& path,
+                            const QByteArray& format);
     // Only the view, on the whole screen; the bars come back as they were.
     void SetFullScreen(bool on);
     void UpdateMidiPane();
@@ -175,6 +189,10 @@ private:
     QMenu* outputScreenMenu_ = nullptr;
     OscInput* osc_ = nullptr;
     QLabel* oscPane_ = nullptr;
+    DensityExport* densityExport_ = nullptr;
+    QProgressBar* exportProgress_ = nullptr;
+    QPushButton* exportCancel_ = nullptr;
+    QTimer* exportTimer_ = nullptr;
 };
 
 // A path as a menu shows it in at most `maxLength` characters: the whole file name, and as

@@ -1,17 +1,20 @@
 // The main frame's status bar (the message pane, the lock keys' panes, the MIDI pane that
 // names the input and lights on each message, the OSC pane with its port and the messages it
-// ignored) and its MIDI › Entrée menu.
+// ignored, a density export's progress and its Annuler button) and its MIDI › Entrée menu.
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <chrono>
 
 #include "CMainFrame.h"
 #include "CVandrelView.h"
+#include "DensityExport.h"
 #include "LockKeys.h"
 #include "Messages.h"
 #include "MidiClock.h"
@@ -26,6 +29,8 @@ namespace {
 constexpr int LOCK_POLL_MS = 250;
 constexpr int MIDI_ACTIVITY_POLL_MS = 50;
 constexpr int MIDI_LIGHT_MS = 150;
+constexpr int EXPORT_PROGRESS_POLL_MS = 100;
+constexpr int EXPORT_PROGRESS_STEPS = 1000;
 const QString MIDI_LIT_STYLE = QStringLiteral("background-color: #60d060;");
 
 // An ampersand in a port's name is shown, not taken for a mnemonic.
@@ -71,6 +76,7 @@ void CMainFrame::BuildStatusBar() {
     }
     BuildMidiPane();
     BuildOscPane();
+    BuildExportPane();
     midiLearn_ = new MidiLearn(ParametersState::parametersDialog, this);
     connect(midiLearn_, &MidiLearn::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
@@ -115,6 +121,62 @@ void CMainFrame::BuildMidiPane() {
     midiActivityTimer_ = new QTimer(this);
     connect(midiActivityTimer_, &QTimer::timeout, this, &CMainFrame::WatchMidiActivity);
     midiActivityTimer_->start(MIDI_ACTIVITY_POLL_MS);
+}
+
+void CMainFrame::BuildExportPane() {
+    exportProgress_ = new QProgressBar(statusBar());
+    exportProgress_->setRange(0, EXPORT_PROGRESS_STEPS);
+    exportProgress_->setMaximumWidth(
+        exportProgress_->fontMetrics().horizontalAdvance(QStringLiteral("Export 100 %")) * 2);
+    exportProgress_->setFormat(QStringLiteral("Export %p %"));
+    exportCancel_ = new QPushButton(QStringLiteral("Annuler"), statusBar());
+    exportCancel_->setToolTip(QStringLiteral("Arrête l'export sans écrire de fichier"));
+    connect(exportCancel_, &QPushButton::clicked, this, [this] {
+        if (densityExport_) {
+            densityExport_->Cancel();
+            exportCancel_->setEnabled(false);
+        }
+    });
+    statusBar()->addPermanentWidget(exportProgress_);
+    statusBar()->addPermanentWidget(exportCancel_);
+    exportProgress_->hide();
+    exportCancel_->hide();
+    exportTimer_ = new QTimer(this);
+    connect(exportTimer_, &QTimer::timeout, this, [this] {
+        if (densityExport_) {
+            exportProgress_->setValue(
+                static_cast<int>(densityExport_->Progress() * EXPORT_PROGRESS_STEPS));
+        }
+    });
+}
+
+void CMainFrame::StartDensityExport(const DensityPictureRequest& request, const QString& path,
+                                    const QByteArray& format) {
+    const auto done = [this](const DensityExport::Outcome& outcome) {
+        exportTimer_->stop();
+        exportProgress_->hide();
+        exportCancel_->hide();
+        if (densityExport_) {
+            densityExport_->deleteLater();
+        }
+        densityExport_ = nullptr;
+        if (outcome.cancelled) {
+            messagePane_->setText(QStringLiteral("Export annulé : aucun fichier n'a été écrit."));
+        } else if (!outcome.error.isEmpty()) {
+            messagePane_->setText(QString());
+            ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                    .arg(outcome.path, outcome.error));
+        } else {
+            messagePane_->setText(QStringLiteral("Image exportée : %1").arg(outcome.path));
+        }
+    };
+    densityExport_ = new DensityExport(request, path, format, done, this);
+    exportProgress_->setValue(0);
+    exportProgress_->show();
+    exportCancel_->setEnabled(true);
+    exportCancel_->show();
+    exportTimer_->start(EXPORT_PROGRESS_POLL_MS);
+    messagePane_->setText(QStringLiteral("Export de %1 en densité…").arg(path));
 }
 
 void CMainFrame::UpdateMidiPane() {

@@ -52,6 +52,25 @@ QString StoreSize(CCommandLineInfo& info, const QStringList& values) {
     return {};
 }
 
+QString StoreDensity(CCommandLineInfo& info, const QStringList&) {
+    info.density = true;
+    return {};
+}
+
+QString StoreQuality(CCommandLineInfo& info, const QStringList& values) {
+    static const QRegularExpression form(QStringLiteral("^\\d{1,6}$"));
+    const int quality = form.match(values.at(0)).hasMatch() ? values.at(0).toInt() : 0;
+    const int most = CCommandLineInfo::MAX_RENDER_QUALITY;
+    if (quality < 1 || quality > most) {
+        return QStringLiteral(
+                   "qualité '%1' invalide (attendu un nombre de points par pixel, de 1 à %2)")
+            .arg(values.at(0))
+            .arg(most);
+    }
+    info.quality = quality;
+    return {};
+}
+
 QString StoreNothing(CCommandLineInfo&, const QStringList&) {
     return {};
 }
@@ -76,6 +95,12 @@ const Option OPTIONS[] = {
     {"--fit", "", Shell::Render, true, 0,
      "--render dessine la figure entière, centrée dans l'image, au lieu de la vue de la fenêtre",
      StoreFit},
+    {"--density", "", Shell::Render, true, 0,
+     "--render dessine la densité des points de la figure, aux couleurs et au ton que FICHIER "
+     "enregistre, au lieu des points",
+     StoreDensity},
+    {"--quality", "N", Shell::Render, true, 0,
+     "la qualité de --density : N points par pixel, de 1 à 100000 (300 par défaut)", StoreQuality},
     {"--midi-inputs", "", Shell::MidiInputs, false, 0,
      "affiche les entrées MIDI que vandrel voit, une par ligne", StoreNothing},
     {"--version", "", Shell::Version, false, 0, "affiche le nom et la version du programme",
@@ -186,6 +211,12 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
                                .arg(Names(*qualifier).constFirst(), Names(*owner).constFirst()),
                            true);
         }
+    }
+    if (info.quality != 0 && !info.density) {
+        return Invalid(QStringLiteral("--quality ne s'emploie qu'avec --density"), true);
+    }
+    if (info.density && info.quality == 0) {
+        info.quality = DEFAULT_RENDER_QUALITY;
     }
     const int filesTaken = command == nullptr ? FILES_WITHOUT_OPTION : command->files;
     if (files.size() > filesTaken) {

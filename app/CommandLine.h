@@ -22,6 +22,9 @@ struct CCommandLineInfo {
 
     static constexpr QSize DEFAULT_RENDER_SIZE{1024, 768};
     static constexpr int MAX_RENDER_SIDE = 16384;
+    // Points per pixel of --density: a picture to keep unless --quality asks for another.
+    static constexpr int DEFAULT_RENDER_QUALITY = 300;
+    static constexpr int MAX_RENDER_QUALITY = 100000;
 
     Shell shellCommand = Shell::FileNew;
     QString fileName;
@@ -29,6 +32,8 @@ struct CCommandLineInfo {
     QString outputFile;
     QSize outputSize = DEFAULT_RENDER_SIZE;
     bool fitFigure = false;  // --render draws the whole figure fitted to the picture
+    bool density = false;    // --render draws the density picture
+    int quality = 0;         // --quality, points per pixel; 0 when not given
     QString error;           // why the command line is invalid, in French
     bool showUsage = false;  // the error is one of form: the usage goes with it
 

@@ -3,9 +3,19 @@
 #include "FileDialogs.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QImageWriter>
-#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "DensityExport.h"
 
 namespace {
 
@@ -14,11 +24,93 @@ ExportDialogHandler& Handler() {
     return handler;
 }
 
-const QStringList FACTORS = {QStringLiteral("1×"), QStringLiteral("2×"), QStringLiteral("4×")};
+// The picture's size and rendering, asked once the file is chosen.
+class ExportOptionsDialog : public QDialog {
+public:
+    ExportOptionsDialog(QWidget* parent, ExportRendering current, QSize viewSize)
+        : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Exporter l'image"));
+        auto* form = new QFormLayout;
+        rendering_ = new QComboBox(this);
+        rendering_->addItems({QStringLiteral("Points"), QStringLiteral("Densité")});
+        rendering_->setCurrentIndex(current == ExportRendering::Density ? 1 : 0);
+        form->addRow(QStringLiteral("&Rendu :"), rendering_);
+
+        size_ = new QComboBox(this);
+        for (const int factor : {1, 2, 4}) {
+            const QString times = QStringLiteral("%1×").arg(factor);
+            size_->addItem(viewSize.isValid() ? QStringLiteral("%1 la vue (%2 × %3)")
+                                                    .arg(times)
+                                                    .arg(viewSize.width() * factor)
+                                                    .arg(viewSize.height() * factor)
+                                              : times,
+                           factor);
+        }
+        size_->addItem(QStringLiteral("Autre taille"), 0);
+        form->addRow(QStringLiteral("&Taille :"), size_);
+        auto* sides = new QHBoxLayout;
+        width_ = new QSpinBox(this);
+        height_ = new QSpinBox(this);
+        for (QSpinBox* side : {width_, height_}) {
+            side->setRange(1, MAX_DENSITY_SIDE);
+            side->setSuffix(QStringLiteral(" px"));
+        }
+        width_->setValue(viewSize.isValid() ? viewSize.width() : 1920);
+        height_->setValue(viewSize.isValid() ? viewSize.height() : 1080);
+        sides->addWidget(width_);
+        sides->addWidget(new QLabel(QStringLiteral("×"), this));
+        sides->addWidget(height_);
+        form->addRow(QStringLiteral("Largeur × hauteur :"), sides);
+
+        quality_ = new QComboBox(this);
+        for (const double quality : EXPORT_QUALITIES) {
+            quality_->addItem(QStringLiteral("%1 points par pixel").arg(quality), quality);
+        }
+        form->addRow(QStringLiteral("&Qualité :"), quality_);
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(buttons);
+        connect(rendering_, &QComboBox::currentIndexChanged, this, [this] { Follow(); });
+        connect(size_, &QComboBox::currentIndexChanged, this, [this] { Follow(); });
+        Follow();
+    }
+
+    void Fill(ExportChoice& choice) const {
+        choice.rendering =
+            rendering_->currentIndex() == 1 ? ExportRendering::Density : ExportRendering::Points;
+        choice.factor = size_->currentData().toInt();
+        if (choice.factor == 0) {
+            choice.factor = 1;
+            choice.size = QSize(width_->value(), height_->value());
+        }
+        choice.quality = quality_->currentData().toDouble();
+    }
+
+private:
+    // The sides for another size only, the quality for density only.
+    void Follow() {
+        const bool own = size_->currentData().toInt() == 0;
+        width_->setEnabled(own);
+        height_->setEnabled(own);
+        quality_->setEnabled(rendering_->currentIndex() == 1);
+    }
+
+    QComboBox* rendering_;
+    QComboBox* size_;
+    QSpinBox* width_;
+    QSpinBox* height_;
+    QComboBox* quality_;
+};
 
 }  // namespace
 
-ExportChoice AskExportChoice(QWidget* parent, const QString& suggested) {
+ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRendering current,
+                             QSize viewSize) {
     if (Handler()) {
         return Handler()(suggested);
     }
@@ -30,15 +122,11 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested) {
     if (choice.path.isEmpty()) {
         return choice;
     }
-    bool ok = false;
-    const QString factor = QInputDialog::getItem(
-        parent, QStringLiteral("Exporter l'image"),
-        QStringLiteral("Agrandissement (la fougère et le nombre de points grandissent ensemble) :"),
-        FACTORS, 0, false, &ok);
-    if (!ok) {
+    ExportOptionsDialog options(parent, current, viewSize);
+    if (options.exec() != QDialog::Accepted) {
         return {};
     }
-    choice.factor = 1 << FACTORS.indexOf(factor);
+    options.Fill(choice);
     return choice;
 }
 

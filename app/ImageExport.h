@@ -1,18 +1,30 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <functional>
 
 class QWidget;
 
-// Fichier > Exporter l'image: a file name and an enlargement (1, 2 or 4 times the view's size).
+enum class ExportRendering { Points, Density };
+
+// Fichier > Exporter l'image: a file name, the rendering, the size (1, 2 or 4 times the view's,
+// or a width and height of its own) and, for density, the quality in points per pixel.
 struct ExportChoice {
     QString path;  // empty when the user cancels
     int factor = 1;
+    ExportRendering rendering = ExportRendering::Points;
+    // When valid, the picture's own size: the view as it is, the factor not applied.
+    QSize size = QSize();
+    double quality = 300.0;
 };
 
-ExportChoice AskExportChoice(QWidget* parent, const QString& suggested);
+// Asks for the file, then for the rendering (`current` chosen at first), the size and the
+// quality.
+ExportChoice AskExportChoice(QWidget* parent, const QString& suggested,
+                             ExportRendering current = ExportRendering::Points,
+                             QSize viewSize = {});
 
 using ExportDialogHandler = std::function<ExportChoice(const QString& suggested)>;
 // Installs a handler in place of the dialogs (an empty one restores them); returns the previous

@@ -1,12 +1,17 @@
+#include <unistd.h>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "CommandLine.h"
+#include "DensityExport.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
 #include "FernOwner.h"
@@ -25,6 +31,8 @@
 
 namespace {
 
+constexpr int PROGRESS_INTERVAL_MS = 200;
+
 // Console text goes out in the bytes file names came in with.
 void Print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = EncodeFileName(text);
@@ -35,9 +43,38 @@ void PrintError(const QString& text) {
     Print(stderr, QStringLiteral("vandrel : %1\n").arg(text));
 }
 
-// vandrel --render OUT.png [--size WxH] [--fit] [FILE]: the start picture, or the fern of FILE
-// as the window would show it (with --fit, the whole figure fitted to the picture), into a PNG,
-// with no window. The file is replaced only once the whole picture is written.
+// The density picture of the owner's figure, view and look for --render --density. On a
+// terminal, standard error shows how far the drawing has gone.
+EncodedPicture DrawDensity(const CCommandLineInfo& info) {
+    const DensityPictureRequest request = DensityPictureFor(
+        CaptureFern(), FernOwner::Instance().Look(), info.outputSize, 1, info.quality);
+    if (isatty(STDERR_FILENO) == 0) {
+        return DrawDensityPicture(request, "PNG");
+    }
+    std::atomic<std::int64_t> chainsDone{0};
+    std::future<EncodedPicture> drawing = std::async(std::launch::async, [&] {
+        return DrawDensityPicture(request, "PNG", {nullptr, &chainsDone});
+    });
+    const auto percent = [&] {
+        const double share = request.chains > 0 ? static_cast<double>(chainsDone.load()) /
+                                                      static_cast<double>(request.chains)
+                                                : 1.0;
+        return static_cast<int>(std::min(share, 1.0) * 100.0);
+    };
+    while (drawing.wait_for(std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) !=
+           std::future_status::ready) {
+        Print(stderr, QStringLiteral("\rvandrel : densité %1 %").arg(percent()));
+        std::fflush(stderr);
+    }
+    Print(stderr, QStringLiteral("\rvandrel : densité %1 %\n").arg(percent()));
+    return drawing.get();
+}
+
+// vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N]] [FILE]: the start
+// picture, or the fern of FILE as the window would show it (with --fit, the whole figure fitted to
+// the picture; with
+// --density, its density picture), into a PNG, with no window. The file is replaced only once the
+// whole picture is written.
 int Render(const CCommandLineInfo& info) {
     FernOwner::Instance().Start();
     // A file without a view is framed in the picture, as the window frames it in the view.
@@ -58,25 +95,34 @@ int Render(const CCommandLineInfo& info) {
     if (info.fitFigure) {
         FernOwner::Instance().FitFigure();
     }
-    const QImage picture = RenderStartPicture(info.outputSize);
-    if (picture.isNull()) {
-        PrintError(QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez "
-                                  "une taille plus petite avec --size")
-                       .arg(info.outputSize.width())
-                       .arg(info.outputSize.height()));
-        return 1;
-    }
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    QString reason;
-    if (!writer.write(picture)) {
-        reason = writer.errorString();
+    if (info.density) {
+        const EncodedPicture encoded = DrawDensity(info);
+        if (!encoded.error.isEmpty()) {
+            PrintError(encoded.error);
+            return 1;
+        }
+        png = encoded.bytes;
     } else {
-        WriteFileWhole(info.outputFile, png, &reason);
+        const QImage picture = RenderStartPicture(info.outputSize);
+        if (picture.isNull()) {
+            PrintError(QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; "
+                                      "choisissez une taille plus petite avec --size")
+                           .arg(info.outputSize.width())
+                           .arg(info.outputSize.height()));
+            return 1;
+        }
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "PNG");
+        if (!writer.write(picture)) {
+            PrintError(QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
+                           .arg(info.outputFile, writer.errorString()));
+            return 1;
+        }
     }
-    if (!reason.isEmpty()) {
+    QString reason;
+    if (!WriteFileWhole(info.outputFile, png, &reason)) {
         PrintError(QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
                        .arg(info.outputFile, reason));
         return 1;

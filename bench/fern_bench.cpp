@@ -6,7 +6,8 @@
 // BM_OwnerChange is one undoable change through the fern's owner (a coefficient moved, the
 // regeneration, the undo step recorded), to be set beside BM_GenerateFern.
 // BM_DensityAccumulate counts 2^24 points of the start fern into a 1920 x 1080 density picture
-// (hits and colour) on 1, 2 or all the machine's threads (threads:0), by the wall clock;
+// (hits and colour) on 1, 2 or all the machine's threads (threads:0), by the wall clock, adding
+// into one buffer with the threads' cells kept from run to run as a refining picture does;
 // BM_DensityPlainLoop is the same accumulation as a plain loop of one chain on one thread.
 //
 //   cmake -S . -B build && cmake --build build -j && build/bench/fern_bench
@@ -160,8 +161,14 @@ void BM_DensityAccumulate(benchmark::State& state) {
     const int threads =
         state.range(0) > 0 ? static_cast<int>(state.range(0)) : DensityThreadCount();
     const std::int64_t chains = ChainsForPoints(job, DENSITY_POINTS);
+    // A picture refining: each run adds further chains into the same buffer, with the threads'
+    // cells kept from run to run; the first run, which sets them up, is not timed.
+    DensityWorkspace workspace;
+    DensityBuffer buffer;
+    std::int64_t first = RunParallel(job, 0, chains, threads, buffer, workspace);
     for (auto _ : state) {
-        DensityBuffer buffer = RunParallel(job, 0, chains, threads);
+        RunParallel(job, first, chains, threads, buffer, workspace);
+        first += chains;
         benchmark::DoNotOptimize(buffer.cells.data());
         benchmark::ClobberMemory();
     }

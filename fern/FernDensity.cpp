@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -110,6 +112,8 @@ public:
         cell = {};
     }
 
+    void Clear() { spilled_.clear(); }
+
     const std::vector<Spilled>& SpilledCells() const { return spilled_; }
 
 private:
@@ -123,19 +127,21 @@ struct Part {
     std::int64_t chains = 0;
 };
 
-// Adds the part's counts in rows rowBegin .. rowEnd - 1 into the buffer.
-void AddRows(DensityBuffer& buffer, const Part& part, std::size_t rowBegin, std::size_t rowEnd) {
+// Adds the part's counts in rows rowBegin .. rowEnd - 1 into the buffer, and leaves the part's
+// cells there zero for the next run.
+void AddRows(DensityBuffer& buffer, Part& part, std::size_t rowBegin, std::size_t rowEnd) {
     const auto width = static_cast<std::size_t>(buffer.width);
     const std::size_t begin = rowBegin * width;
     const std::size_t end = std::min(rowEnd * width, part.cells.size());
     for (std::size_t i = begin; i < end; ++i) {
-        const ScratchCell& cell = part.cells[i];
+        ScratchCell& cell = part.cells[i];
         if (cell.hits != 0) {
             DensityCell& to = buffer.cells[i];
             to.hits += cell.hits;
             to.r += cell.r;
             to.g += cell.g;
             to.b += cell.b;
+            cell = {};
         }
     }
     for (const Sink::Spilled& spilled : part.sink.SpilledCells()) {
@@ -149,9 +155,8 @@ void AddRows(DensityBuffer& buffer, const Part& part, std::size_t rowBegin, std:
     }
 }
 
-// Counts the point (x, y) of colour (r, g, b) in its cell, if the picture has it.
-inline void Plot(const Frame& frame, ScratchCell* cells, Sink& sink, double x, double y, float r,
-                 float g, float b) {
+// The cell the point (x, y) lands on, or -1 when the picture does not have it.
+inline std::int64_t CellOf(const Frame& frame, double x, double y) {
     const double sx = frame.cellScale * x;
     const double sy = frame.cellScale * y;
     std::int64_t cx;
@@ -161,33 +166,56 @@ inline void Plot(const Frame& frame, ScratchCell* cells, Sink& sink, double x, d
         cy = frame.offsetY - static_cast<std::int32_t>(sy);
     } else {
         if (!std::isfinite(x) || !std::isfinite(y)) {
-            return;
+            return -1;
         }
         cx = TruncSaturated(sx) + frame.offsetX;
         cy = frame.offsetY - TruncSaturated(sy);
     }
     if (static_cast<std::uint64_t>(cx) >= frame.width ||
         static_cast<std::uint64_t>(cy) >= frame.height) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(cy) * frame.width +
+                                     static_cast<std::uint64_t>(cx));
+}
+
+// Counts into a thread's own 32-bit cells, setting a cell aside in the sink when it fills.
+struct ScratchTarget {
+    ScratchCell* cells;
+    Sink* sink;
+
+    void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+        ScratchCell& cell = cells[index];
+        cell.r += r;
+        cell.g += g;
+        cell.b += b;
+        if (++cell.hits == SPILL_AT) [[unlikely]] {
+            sink->Spill(cell, index);
+        }
+    }
+};
+
+// Counts the point (x, y) of colour (r, g, b) in its cell, if the picture has it.
+template <typename Target>
+inline void Plot(const Frame& frame, const Target& target, double x, double y, float r, float g,
+                 float b) {
+    const std::int64_t index = CellOf(frame, x, y);
+    if (index < 0) {
         return;
     }
-    const std::size_t index =
-        static_cast<std::uint64_t>(cy) * frame.width + static_cast<std::uint64_t>(cx);
-    ScratchCell& cell = cells[index];
     // The carried colour stays within 0 .. COLOUR_ONE: its truncation to 32 bits is defined.
-    cell.r += static_cast<std::uint32_t>(static_cast<std::int32_t>(r));
-    cell.g += static_cast<std::uint32_t>(static_cast<std::int32_t>(g));
-    cell.b += static_cast<std::uint32_t>(static_cast<std::int32_t>(b));
-    if (++cell.hits == SPILL_AT) [[unlikely]] {
-        sink.Spill(cell, index);
-    }
+    target.Add(static_cast<std::size_t>(index),
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(r)),
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(g)),
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(b)));
 }
 
 // `lanes` chains from `firstChain` on, step by step side by side: each chain's point depends on
 // its last through a multiplication and two additions, and the chains' independent steps fill
 // each other's waits. The map of a draw is the number of edges below it, found without a branch.
-template <int lanes, int edgeCount>
-void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points, ScratchCell* cells,
-               Sink& sink) {
+template <int lanes, int edgeCount, typename Target>
+void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points,
+               const Target& target) {
     // Copies of their own, which no store into the cells can touch: they stay in registers.
     std::int64_t edge[edgeCount];
     std::copy(p.edges, p.edges + edgeCount, edge);
@@ -229,23 +257,23 @@ void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points, 
     for (std::int64_t i = 0; i < points; ++i) {
         for (int l = 0; l < lanes; ++l) {
             step(l);
-            Plot(frame, cells, sink, x[l], y[l], r[l], g[l], b[l]);
+            Plot(frame, target, x[l], y[l], r[l], g[l], b[l]);
         }
     }
 }
 
-template <int lanes>
+template <int lanes, typename Target>
 void RunChainsOf(const Prepared& p, std::int64_t firstChain, std::int64_t points,
-                 ScratchCell* cells, Sink& sink) {
+                 const Target& target) {
     // The fern's four maps have a run of their own; larger figures round their edges up.
     if (p.mapCount <= 4) {
-        RunChains<lanes, 3>(p, firstChain, points, cells, sink);
+        RunChains<lanes, 3>(p, firstChain, points, target);
     } else if (p.mapCount <= 8) {
-        RunChains<lanes, 7>(p, firstChain, points, cells, sink);
+        RunChains<lanes, 7>(p, firstChain, points, target);
     } else if (p.mapCount <= 16) {
-        RunChains<lanes, 15>(p, firstChain, points, cells, sink);
+        RunChains<lanes, 15>(p, firstChain, points, target);
     } else {
-        RunChains<lanes, MAX_MAPS - 1>(p, firstChain, points, cells, sink);
+        RunChains<lanes, MAX_MAPS - 1>(p, firstChain, points, target);
     }
 }
 
@@ -253,8 +281,9 @@ constexpr int LANES = 4;
 
 // Runs chains firstChain .. firstChain + chainCount - 1 into `cells`, four at a time while there
 // are four; stops between groups when `cancel` is set. Returns the chains run.
+template <typename Target>
 std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int64_t firstChain,
-                       std::int64_t chainCount, std::vector<ScratchCell>& cells, Sink& sink,
+                       std::int64_t chainCount, const Target& target,
                        const std::atomic<bool>* cancel) {
     std::int64_t done = 0;
     while (done < chainCount) {
@@ -263,10 +292,10 @@ std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int6
         }
         const std::int64_t chain = firstChain + done;
         if (chainCount - done >= LANES) {
-            RunChainsOf<LANES>(p, chain, pointsPerChain, cells.data(), sink);
+            RunChainsOf<LANES>(p, chain, pointsPerChain, target);
             done += LANES;
         } else {
-            RunChainsOf<1>(p, chain, pointsPerChain, cells.data(), sink);
+            RunChainsOf<1>(p, chain, pointsPerChain, target);
             done += 1;
         }
     }
@@ -305,6 +334,287 @@ void OnThreads(int count, const Work& work) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+}
+
+// A point gathered for the shared cells: its cell and its colour (each channel at most
+// COLOUR_ONE, so 16 bits).
+struct Gathered {
+    std::uint32_t index;
+    std::uint16_t r;
+    std::uint16_t g;
+    std::uint16_t b;
+};
+static_assert(COLOUR_ONE <= 65535.0f);
+static_assert(MAX_DENSITY_CELLS <= (std::int64_t{1} << 32));
+
+// Points a thread gathers for one block of cells before it adds them in.
+constexpr int GATHERED_PER_BLOCK = 512;
+// The most blocks of cells the shared buffer is cut into.
+constexpr int MOST_BLOCKS = 64;
+
+// A carry out of one 32-bit word: the cell and its word (0 hits, 1 to 3 r, g, b).
+struct CarryEvent {
+    std::size_t index;
+    int word;
+};
+
+// The cells every thread adds into, cut into blocks of 2^blockShift cells, each with its lock
+// and the carries its additions made.
+class SharedCells {
+public:
+    explicit SharedCells(CompactDensity& buffer) : cells_(buffer.cells.data()) {
+        const auto count = static_cast<std::uint64_t>(buffer.cells.size());
+        while ((count >> blockShift_) >= static_cast<std::uint64_t>(MOST_BLOCKS)) {
+            ++blockShift_;
+        }
+        blocks_ = static_cast<int>((count >> blockShift_) + 1);
+        locks_ = std::make_unique<std::mutex[]>(static_cast<std::size_t>(blocks_));
+        carries_.resize(static_cast<std::size_t>(blocks_));
+    }
+
+    int Blocks() const { return blocks_; }
+    int BlockShift() const { return blockShift_; }
+
+    // Adds the gathered points of one block.
+    void Add(int block, const Gathered* points, int count) {
+        const std::lock_guard<std::mutex> lock(locks_[static_cast<std::size_t>(block)]);
+        std::vector<CarryEvent>& carries = carries_[static_cast<std::size_t>(block)];
+        constexpr int AHEAD = 8;
+        for (int i = 0; i < count; ++i) {
+            if (i + AHEAD < count) {
+                __builtin_prefetch(&cells_[points[i + AHEAD].index], 1);
+            }
+            const Gathered& point = points[i];
+            CompactDensity::Cell& cell = cells_[point.index];
+            AddWord(cell.hits, 1, point.index, 0, carries);
+            AddWord(cell.r, point.r, point.index, 1, carries);
+            AddWord(cell.g, point.g, point.index, 2, carries);
+            AddWord(cell.b, point.b, point.index, 3, carries);
+        }
+    }
+
+    // Every block's carries, read once all threads are done.
+    std::vector<CarryEvent> AllCarries() const {
+        std::vector<CarryEvent> all;
+        for (const std::vector<CarryEvent>& carries : carries_) {
+            all.insert(all.end(), carries.begin(), carries.end());
+        }
+        return all;
+    }
+
+private:
+    // A word that wraps past 2^32 notes one carry: however the additions are ordered, the
+    // carries of a word add up to its sum's high part.
+    static void AddWord(std::uint32_t& word, std::uint32_t value, std::size_t index, int which,
+                        std::vector<CarryEvent>& carries) {
+        const std::uint32_t before = word;
+        word = before + value;
+        if (word < before) [[unlikely]] {
+            carries.push_back({index, which});
+        }
+    }
+
+    CompactDensity::Cell* cells_;
+    int blockShift_ = 0;
+    int blocks_ = 1;
+    std::unique_ptr<std::mutex[]> locks_;
+    std::vector<std::vector<CarryEvent>> carries_;
+};
+
+// One thread's gathered points, GATHERED_PER_BLOCK at most for each block of the shared cells.
+class Gatherer {
+public:
+    explicit Gatherer(SharedCells& shared)
+        : shared_(&shared),
+          shift_(shared.BlockShift()),
+          points_(static_cast<std::size_t>(shared.Blocks()) * GATHERED_PER_BLOCK),
+          counts_(static_cast<std::size_t>(shared.Blocks()), 0) {}
+
+    void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        const std::size_t block = index >> shift_;
+        int& count = counts_[block];
+        points_[block * GATHERED_PER_BLOCK + static_cast<std::size_t>(count)] = {
+            static_cast<std::uint32_t>(index), static_cast<std::uint16_t>(r),
+            static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(b)};
+        if (++count == GATHERED_PER_BLOCK) [[unlikely]] {
+            Flush(block);
+        }
+    }
+
+    void FlushAll() {
+        for (std::size_t block = 0; block < counts_.size(); ++block) {
+            Flush(block);
+        }
+    }
+
+private:
+    [[gnu::noinline]] void Flush(std::size_t block) {
+        if (counts_[block] > 0) {
+            shared_->Add(static_cast<int>(block), &points_[block * GATHERED_PER_BLOCK],
+                         counts_[block]);
+            counts_[block] = 0;
+        }
+    }
+
+    SharedCells* shared_;
+    int shift_;
+    std::vector<Gathered> points_;
+    std::vector<int> counts_;
+};
+
+struct GatherTarget {
+    Gatherer* gatherer;
+
+    void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+        gatherer->Add(index, r, g, b);
+    }
+};
+
+// Runs the chains' groups of four on `count` threads, each taking the next group from a shared
+// counter: setUp(t) first, then runOn(t, first, n) for each group, which runs n chains from
+// `first` on thread t and returns those it ran.
+template <typename SetUp, typename RunOn>
+void RunGroupsOnThreads(int count, std::int64_t firstChain, std::int64_t chainCount,
+                        DensityControl control, const SetUp& setUp, const RunOn& runOn) {
+    const std::int64_t groups = (chainCount + LANES - 1) / LANES;
+    std::atomic<std::int64_t> nextGroup{0};
+    OnThreads(count, [&](int t) {
+        setUp(t);
+        for (;;) {
+            if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+                return;
+            }
+            const std::int64_t group = nextGroup.fetch_add(1, std::memory_order_relaxed);
+            if (group >= groups) {
+                return;
+            }
+            const std::int64_t first = group * LANES;
+            const std::int64_t n = std::min<std::int64_t>(LANES, chainCount - first);
+            const std::int64_t ran = runOn(t, firstChain + first, n);
+            if (control.chainsDone != nullptr) {
+                control.chainsDone->fetch_add(ran, std::memory_order_relaxed);
+            }
+        }
+    });
+}
+
+// The threads a run of chainCount chains starts: `threads`, at most one a group of four chains,
+// 1 to MAX_DENSITY_THREADS.
+int ThreadsFor(std::int64_t chainCount, int threads) {
+    const std::int64_t groups = (std::max<std::int64_t>(chainCount, 0) + LANES - 1) / LANES;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
+}
+
+// The tone mapping of ToneMap over cellAt(index), a function giving a cell's whole counts, its
+// rows of pixels cut into bands for `threads` threads. Every pixel is computed from its own
+// cells alone, so the bands give the same bytes as one thread. Nothing when `cancel` is set
+// before the end.
+template <typename CellAt>
+std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int supersample,
+                                        const ToneSettings& settings, const CellAt& cellAt,
+                                        int threads = 1,
+                                        const std::atomic<bool>* cancel = nullptr) {
+    const int width = cellWidth / supersample;
+    const int height = cellHeight / supersample;
+    std::uint64_t most = 0;
+    const std::size_t cellCount =
+        static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        most = std::max(most, cellAt(i).hits);
+    }
+    const double background[3] = {((settings.background >> 16) & 0xFF) / 255.0,
+                                  ((settings.background >> 8) & 0xFF) / 255.0,
+                                  (settings.background & 0xFF) / 255.0};
+    const double brightness = settings.brightness > 0.0 ? settings.brightness : 0.0;
+    const double inverseGamma = settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0;
+    const double vibrancy =
+        settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
+    const double logMost = std::log1p(static_cast<double>(most));
+    const auto alphaOf = [&](double n) {
+        return std::min(1.0, brightness * std::log1p(n) / logMost);
+    };
+    // Most cells have few hits: their alpha and alpha^(1/gamma), computed once a count by the
+    // same expressions, are taken from a table.
+    constexpr std::uint64_t TABLED_HITS = 4096;
+    const std::size_t tabled = static_cast<std::size_t>(std::min(most + 1, TABLED_HITS));
+    std::vector<double> alphas(tabled);
+    std::vector<double> alphaGammas(tabled);
+    for (std::size_t n = 1; n < tabled; ++n) {
+        alphas[n] = alphaOf(static_cast<double>(n));
+        alphaGammas[n] = std::pow(alphas[n], inverseGamma);
+    }
+
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
+                                       static_cast<std::size_t>(height));
+    const double block = static_cast<double>(supersample) * supersample;
+    const auto toneRow = [&](int py) {
+        for (int px = 0; px < width; ++px) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (int sy = 0; sy < supersample; ++sy) {
+                const std::size_t row = static_cast<std::size_t>(py * supersample + sy) *
+                                        static_cast<std::size_t>(cellWidth);
+                for (int sx = 0; sx < supersample; ++sx) {
+                    const DensityCell cell =
+                        cellAt(row + static_cast<std::size_t>(px * supersample + sx));
+                    if (cell.hits == 0) {
+                        for (int ch = 0; ch < 3; ++ch) {
+                            sum[ch] += background[ch];
+                        }
+                        continue;
+                    }
+                    const double n = static_cast<double>(cell.hits);
+                    const bool inTable = cell.hits < tabled;
+                    const double alpha =
+                        inTable ? alphas[static_cast<std::size_t>(cell.hits)] : alphaOf(n);
+                    const double alphaGamma = inTable
+                                                  ? alphaGammas[static_cast<std::size_t>(cell.hits)]
+                                                  : std::pow(alpha, inverseGamma);
+                    const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
+                        // At full vibrancy the second term is 0 times a number from 0 to 1
+                        // (c and alpha are): it adds nothing, and is not computed.
+                        const double value =
+                            vibrancy == 1.0
+                                ? vibrancy * c * alphaGamma
+                                : vibrancy * c * alphaGamma +
+                                      (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
+                        const double out = value + (1.0 - alphaGamma) * background[ch];
+                        sum[ch] += std::clamp(out, 0.0, 1.0);
+                    }
+                }
+            }
+            std::uint32_t pixel = 0xFF000000u;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double mean = sum[ch] / block;
+                const auto byte = static_cast<std::uint32_t>(std::floor(mean * 255.0 + 0.5));
+                pixel |= std::min<std::uint32_t>(byte, 255) << (16 - 8 * ch);
+            }
+            picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(px)] = pixel;
+        }
+    };
+    const int bands = std::clamp(threads, 1, std::max(height, 1));
+    std::atomic<bool> stopped{false};
+    OnThreads(bands, [&](int t) {
+        for (int py = height * t / bands; py < height * (t + 1) / bands; ++py) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            toneRow(py);
+        }
+    });
+    if (stopped.load()) {
+        return {};
+    }
+    return picture;
+}
+
+bool ToneMappable(int width, int height, std::size_t cells, int supersample) {
+    return supersample >= 1 && width >= supersample && height >= supersample &&
+           cells == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
 }  // namespace
@@ -378,11 +688,83 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
     const Prepared p = Prepare(job);
     Part part;
     part.cells = ScratchFor(job);
-    const std::int64_t done =
-        RunGroups(p, job.pointsPerChain, firstChain, chainCount, part.cells, part.sink, cancel);
+    const std::int64_t done = RunGroups(p, job.pointsPerChain, firstChain, chainCount,
+                                        ScratchTarget{part.cells.data(), &part.sink}, cancel);
     AddRows(buffer, part, 0, static_cast<std::size_t>(buffer.height));
     buffer.chains += done;
     return done;
+}
+
+struct DensityWorkspace::Parts {
+    std::vector<Part> parts;
+};
+
+DensityWorkspace::DensityWorkspace() : parts(std::make_unique<Parts>()) {}
+DensityWorkspace::~DensityWorkspace() = default;
+
+void DensityWorkspace::Release() {
+    parts = std::make_unique<Parts>();
+}
+
+std::int64_t RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                         int threads, DensityBuffer& into, DensityWorkspace& workspace,
+                         DensityControl control) {
+    if (!IsRunnable(job) || firstChain < 0) {
+        return 0;
+    }
+    chainCount = std::max<std::int64_t>(chainCount, 0);
+    const int count = ThreadsFor(chainCount, threads);
+    if (!workspace.parts) {
+        workspace.parts = std::make_unique<DensityWorkspace::Parts>();
+    }
+    std::vector<Part>& parts = workspace.parts->parts;
+    const std::size_t cells =
+        static_cast<std::size_t>(job.CellWidth()) * static_cast<std::size_t>(job.CellHeight());
+    if (parts.size() < static_cast<std::size_t>(count)) {
+        parts.resize(static_cast<std::size_t>(count));
+    }
+    for (Part& part : parts) {
+        part.chains = 0;
+    }
+
+    // First every thread runs chains into a part of its own, which it sets up when the size
+    // changed; the calling thread also sets up the result meanwhile, and then runs chains.
+    const Prepared p = Prepare(job);
+    const auto setUp = [&](int t) {
+        if (t == 0 && !SameSize(into, job)) {
+            into = DensityBuffer::For(job);
+        }
+        Part& part = parts[static_cast<std::size_t>(t)];
+        if (part.cells.size() != cells) {
+            part.cells = ScratchFor(job);
+        }
+    };
+    RunGroupsOnThreads(count, firstChain, chainCount, control, setUp,
+                       [&](int t, std::int64_t first, std::int64_t n) {
+                           Part& part = parts[static_cast<std::size_t>(t)];
+                           const std::int64_t ran =
+                               RunGroups(p, job.pointsPerChain, first, n,
+                                         ScratchTarget{part.cells.data(), &part.sink}, nullptr);
+                           part.chains += ran;
+                           return ran;
+                       });
+
+    // Then each thread adds every part's counts into a band of rows of its own, clearing them.
+    const auto height = static_cast<std::size_t>(into.height);
+    const auto bands = static_cast<std::size_t>(count);
+    OnThreads(count, [&](int t) {
+        const std::size_t band = static_cast<std::size_t>(t);
+        for (std::size_t i = 0; i < bands; ++i) {
+            AddRows(into, parts[i], height * band / bands, height * (band + 1) / bands);
+        }
+    });
+    std::int64_t ran = 0;
+    for (std::size_t i = 0; i < bands; ++i) {
+        ran += parts[i].chains;
+        parts[i].sink.Clear();
+    }
+    into.chains += ran;
+    return ran;
 }
 
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
@@ -390,57 +772,128 @@ DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::i
     if (!IsRunnable(job) || firstChain < 0) {
         return {};
     }
-    chainCount = std::max<std::int64_t>(chainCount, 0);
-    const std::int64_t groups = (chainCount + LANES - 1) / LANES;
-    const int count = static_cast<int>(
-        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
-
-    // First every thread runs chains into a part of its own; the calling thread sets up the
-    // result meanwhile, and then runs chains too.
-    const Prepared p = Prepare(job);
-    std::vector<Part> parts(static_cast<std::size_t>(count));
-    std::atomic<std::int64_t> nextGroup{0};
-    const auto run = [&](Part& part) {
-        part.cells = ScratchFor(job);
-        for (;;) {
-            if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
-                return;
-            }
-            const std::int64_t group = nextGroup.fetch_add(1, std::memory_order_relaxed);
-            if (group >= groups) {
-                return;
-            }
-            const std::int64_t first = group * LANES;
-            const std::int64_t n = std::min<std::int64_t>(LANES, chainCount - first);
-            const std::int64_t ran = RunGroups(p, job.pointsPerChain, firstChain + first, n,
-                                               part.cells, part.sink, control.cancel);
-            part.chains += ran;
-            if (control.chainsDone != nullptr) {
-                control.chainsDone->fetch_add(ran, std::memory_order_relaxed);
-            }
-        }
-    };
+    DensityWorkspace workspace;
     DensityBuffer result;
-    OnThreads(count, [&](int t) {
-        if (t == 0) {
-            result = DensityBuffer::For(job);
-        }
-        run(parts[static_cast<std::size_t>(t)]);
-    });
+    RunParallel(job, firstChain, chainCount, threads, result, workspace, control);
+    return result;
+}
 
-    // Then each thread adds every part's counts into a band of rows of its own.
-    const auto height = static_cast<std::size_t>(result.height);
-    const auto bands = static_cast<std::size_t>(count);
-    OnThreads(count, [&](int t) {
-        const std::size_t band = static_cast<std::size_t>(t);
-        for (const Part& part : parts) {
-            AddRows(result, part, height * band / bands, height * (band + 1) / bands);
+DensityCell CompactDensity::At(std::size_t index) const {
+    const Cell& low = cells[index];
+    DensityCell cell{low.hits, low.r, low.g, low.b};
+    if (((carried[index >> 6] >> (index & 63)) & 1) != 0) {
+        const auto found =
+            std::lower_bound(carries.begin(), carries.end(), index,
+                             [](const Carry& carry, std::size_t i) { return carry.index < i; });
+        cell.hits += std::uint64_t{found->high[0]} << 32;
+        cell.r += std::uint64_t{found->high[1]} << 32;
+        cell.g += std::uint64_t{found->high[2]} << 32;
+        cell.b += std::uint64_t{found->high[3]} << 32;
+    }
+    return cell;
+}
+
+DensityBuffer CompactDensity::Widen() const {
+    DensityBuffer buffer;
+    buffer.width = width;
+    buffer.height = height;
+    buffer.chains = chains;
+    buffer.cells.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        buffer.cells[i] = At(i);
+    }
+    return buffer;
+}
+
+CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                         int threads, DensityControl control) {
+    if (!IsRunnable(job) || firstChain < 0) {
+        return {};
+    }
+    chainCount = std::max<std::int64_t>(chainCount, 0);
+    const int count = ThreadsFor(chainCount, threads);
+    CompactDensity result;
+    result.width = job.CellWidth();
+    result.height = job.CellHeight();
+    result.cells.resize(static_cast<std::size_t>(result.width) *
+                        static_cast<std::size_t>(result.height));
+    result.carried.resize((result.cells.size() + 63) / 64);
+
+    const Prepared p = Prepare(job);
+    SharedCells shared(result);
+    std::vector<std::unique_ptr<Gatherer>> gatherers(static_cast<std::size_t>(count));
+    std::atomic<std::int64_t> ran{0};
+    RunGroupsOnThreads(
+        count, firstChain, chainCount, control,
+        [&](int t) { gatherers[static_cast<std::size_t>(t)] = std::make_unique<Gatherer>(shared); },
+        [&](int t, std::int64_t first, std::int64_t n) {
+            Gatherer* gatherer = gatherers[static_cast<std::size_t>(t)].get();
+            const std::int64_t done =
+                RunGroups(p, job.pointsPerChain, first, n, GatherTarget{gatherer}, nullptr);
+            ran.fetch_add(done, std::memory_order_relaxed);
+            return done;
+        });
+    // The points still gathered belong to whole chains.
+    for (const std::unique_ptr<Gatherer>& gatherer : gatherers) {
+        gatherer->FlushAll();
+    }
+    gatherers.clear();
+    result.chains = ran.load();
+
+    std::vector<CarryEvent> events = shared.AllCarries();
+    std::sort(events.begin(), events.end(),
+              [](const CarryEvent& a, const CarryEvent& b) { return a.index < b.index; });
+    for (const CarryEvent& event : events) {
+        if (result.carries.empty() || result.carries.back().index != event.index) {
+            result.carries.push_back({event.index, {0, 0, 0, 0}});
+            result.carried[event.index >> 6] |= std::uint64_t{1} << (event.index & 63);
         }
-    });
-    for (const Part& part : parts) {
-        result.chains += part.chains;
+        ++result.carries.back().high[event.word];
     }
     return result;
+}
+
+std::int64_t ParallelRunBytes(const DensityJob& job, int threads) {
+    const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
+    return cells * static_cast<std::int64_t>(sizeof(DensityCell)) +
+           cells * static_cast<std::int64_t>(sizeof(ScratchCell)) *
+               std::clamp(threads, 1, MAX_DENSITY_THREADS);
+}
+
+std::int64_t SharedRunBytes(const DensityJob& job, int threads) {
+    const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
+    const std::int64_t gathered =
+        static_cast<std::int64_t>(sizeof(Gathered)) * GATHERED_PER_BLOCK * (MOST_BLOCKS + 1);
+    return cells * static_cast<std::int64_t>(sizeof(CompactDensity::Cell)) + cells / 8 +
+           gathered * std::clamp(threads, 1, MAX_DENSITY_THREADS);
+}
+
+std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
+                                         int threads, const ToneSettings& settings,
+                                         DensityControl control) {
+    if (!IsRunnable(job)) {
+        return {};
+    }
+    const auto cancelled = [&control] {
+        return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
+    };
+    const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
+    if (ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
+        const DensityBuffer buffer = RunParallel(job, 0, chainCount, threads, control);
+        if (cancelled()) {
+            return {};
+        }
+        return ToneMapCells(
+            buffer.width, buffer.height, job.supersample, settings,
+            [&buffer](std::size_t i) { return buffer.cells[i]; }, toneThreads, control.cancel);
+    }
+    const CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
+    if (cancelled()) {
+        return {};
+    }
+    return ToneMapCells(
+        buffer.width, buffer.height, job.supersample, settings,
+        [&buffer](std::size_t i) { return buffer.At(i); }, toneThreads, control.cancel);
 }
 
 std::int64_t PointsForQuality(double pointsPerPixel, int width, int height) {
@@ -486,66 +939,19 @@ int DensityThreadCount() {
 
 std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
                                    const ToneSettings& settings) {
-    if (supersample < 1 || buffer.width < supersample || buffer.height < supersample ||
-        buffer.cells.size() !=
-            static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(buffer.height)) {
+    if (!ToneMappable(buffer.width, buffer.height, buffer.cells.size(), supersample)) {
         return {};
     }
-    const int width = buffer.width / supersample;
-    const int height = buffer.height / supersample;
-    std::uint64_t most = 0;
-    for (const DensityCell& cell : buffer.cells) {
-        most = std::max(most, cell.hits);
-    }
-    const double background[3] = {((settings.background >> 16) & 0xFF) / 255.0,
-                                  ((settings.background >> 8) & 0xFF) / 255.0,
-                                  (settings.background & 0xFF) / 255.0};
-    const double brightness = settings.brightness > 0.0 ? settings.brightness : 0.0;
-    const double inverseGamma = settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0;
-    const double vibrancy =
-        settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
-    const double logMost = std::log1p(static_cast<double>(most));
+    return ToneMapCells(buffer.width, buffer.height, supersample, settings,
+                        [&buffer](std::size_t i) { return buffer.cells[i]; });
+}
 
-    std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
-                                       static_cast<std::size_t>(height));
-    const double block = static_cast<double>(supersample) * supersample;
-    for (int py = 0; py < height; ++py) {
-        for (int px = 0; px < width; ++px) {
-            double sum[3] = {0.0, 0.0, 0.0};
-            for (int sy = 0; sy < supersample; ++sy) {
-                const std::size_t row = static_cast<std::size_t>(py * supersample + sy) *
-                                        static_cast<std::size_t>(buffer.width);
-                for (int sx = 0; sx < supersample; ++sx) {
-                    const DensityCell& cell =
-                        buffer.cells[row + static_cast<std::size_t>(px * supersample + sx)];
-                    if (cell.hits == 0) {
-                        for (int ch = 0; ch < 3; ++ch) {
-                            sum[ch] += background[ch];
-                        }
-                        continue;
-                    }
-                    const double n = static_cast<double>(cell.hits);
-                    const double alpha = std::min(1.0, brightness * std::log1p(n) / logMost);
-                    const double alphaGamma = std::pow(alpha, inverseGamma);
-                    const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
-                        const double value = vibrancy * c * alphaGamma +
-                                             (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
-                        const double out = value + (1.0 - alphaGamma) * background[ch];
-                        sum[ch] += std::clamp(out, 0.0, 1.0);
-                    }
-                }
-            }
-            std::uint32_t pixel = 0xFF000000u;
-            for (int ch = 0; ch < 3; ++ch) {
-                const double mean = sum[ch] / block;
-                const auto byte = static_cast<std::uint32_t>(std::floor(mean * 255.0 + 0.5));
-                pixel |= std::min<std::uint32_t>(byte, 255) << (16 - 8 * ch);
-            }
-            picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(px)] = pixel;
-        }
+std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample,
+                                   const ToneSettings& settings) {
+    if (!ToneMappable(buffer.width, buffer.height, buffer.cells.size(), supersample) ||
+        buffer.carried.size() != (buffer.cells.size() + 63) / 64) {
+        return {};
     }
-    return picture;
+    return ToneMapCells(buffer.width, buffer.height, supersample, settings,
+                        [&buffer](std::size_t i) { return buffer.At(i); });
 }

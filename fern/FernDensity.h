@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -174,6 +175,84 @@ struct DensityControl {
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
                           int threads, DensityControl control = {});
 
+// Scratch a caller keeps between parallel runs: each thread's own cells, allocated once for a
+// picture's size and left zero by every run, so that a run of the same size neither allocates
+// nor clears them. One run at a time uses a workspace.
+class DensityWorkspace {
+public:
+    DensityWorkspace();
+    ~DensityWorkspace();
+    DensityWorkspace(const DensityWorkspace&) = delete;
+    DensityWorkspace& operator=(const DensityWorkspace&) = delete;
+
+    // Frees the scratch.
+    void Release();
+
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+// RunParallel adding into `into` (a buffer of another size is replaced by a zero one of the
+// job's) with the workspace's scratch. Returns the chains run and adds them to into.chains; the
+// counts added are those RunParallel would return.
+std::int64_t RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                         int threads, DensityBuffer& into, DensityWorkspace& workspace,
+                         DensityControl control = {});
+
+// The counts of a picture in 16 bytes a cell, for pictures whose 64-bit buffer and per-thread
+// cells would not fit in memory: the low 32 bits of each cell's hits and colour sums and, for
+// the few cells where a sum passed 2^32, how many times each did.
+struct CompactDensity {
+    struct Cell {
+        std::uint32_t hits = 0;
+        std::uint32_t r = 0;
+        std::uint32_t g = 0;
+        std::uint32_t b = 0;
+    };
+    // The high words of a cell's hits, r, g and b.
+    struct Carry {
+        std::size_t index = 0;
+        std::uint32_t high[4] = {0, 0, 0, 0};
+    };
+
+    int width = 0;   // cells
+    int height = 0;  // cells
+    std::vector<Cell> cells;
+    std::vector<Carry> carries;          // by increasing index
+    std::vector<std::uint64_t> carried;  // a bit a cell: whether it has a carry
+    std::int64_t chains = 0;
+
+    // The whole counts of cell `index`.
+    DensityCell At(std::size_t index) const;
+    // The same counts in a 64-bit buffer.
+    DensityBuffer Widen() const;
+};
+
+// The chains firstChain .. firstChain + chainCount - 1 on `threads` threads into one buffer of
+// 32-bit cells that the threads share. Each thread gathers its points by blocks of cells and adds
+// a block's points in under that block's lock, noting every sum that passes 2^32. Integer
+// additions in any order, with their carries counted, give the counts RunParallel gives, whatever
+// the thread count; cancelled, it holds the whole chains that were run. An unrunnable job gives
+// an empty buffer.
+CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
+                         int threads, DensityControl control = {});
+
+// The memory RunParallel takes for the job on `threads` threads (its result and every thread's
+// cells), and RunShared's (its shared cells and every thread's gathered points), in bytes.
+std::int64_t ParallelRunBytes(const DensityJob& job, int threads);
+std::int64_t SharedRunBytes(const DensityJob& job, int threads);
+// RenderDensity runs RunParallel while it takes at most this, else RunShared.
+constexpr std::int64_t PARALLEL_RUN_BUDGET = std::int64_t{256} << 20;
+
+// The finished picture of chains 0 .. chainCount - 1 of the job, tone-mapped as ToneMap does, on
+// `threads` threads: through RunParallel while ParallelRunBytes is within PARALLEL_RUN_BUDGET,
+// else through RunShared, which hold the same counts and so give the same bytes. The tone
+// mapping too runs on the threads, a band of rows each: a pixel depends on its own cells alone.
+// Empty when the job cannot run or the control cancels it before the end.
+std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
+                                         int threads, const ToneSettings& settings,
+                                         DensityControl control = {});
+
 // Points for `pointsPerPixel` points per pixel of a width x height picture, rounded up; 0 for
 // anything not positive, at most 2^50.
 std::int64_t PointsForQuality(double pointsPerPixel, int width, int height);
@@ -200,4 +279,7 @@ int DensityThreadCount();
 // positive counts as 1, the vibrancy is clamped to 0 .. 1 and a brightness that is not positive
 // as 0. Computed in one thread in a fixed order: the same buffer gives the same bytes.
 std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
+                                   const ToneSettings& settings);
+// The same picture of a compact buffer.
+std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample,
                                    const ToneSettings& settings);

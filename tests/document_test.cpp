@@ -27,9 +27,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -53,6 +55,7 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "CommandLine.h"
+#include "DensityExport.h"
 #include "EmptyFolder.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -493,6 +496,150 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral(".png, .jpg ou .bmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("vue.gif")));
+    SetExportDialogHandler({});
+}
+
+// Files of the folder, sorted.
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) {
+    const QString path = dir.filePath("densite.png");
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{path, 1, ExportRendering::Density, QSize(96, 64), 300.0};
+    });
+    // The figure and look as they are when asked for; a change while it runs does not reach it.
+    const DensityPictureRequest asked =
+        DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), QSize(96, 64), 1, 300.0);
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_NE(frame->RunningExport(), nullptr);
+    EXPECT_TRUE(frame->ExportProgressBar()->isVisible());
+    EXPECT_TRUE(frame->ExportCancelButton()->isVisible());
+    FernModel::A4.m[0][0] += 0.25;
+
+    // One export at a time.
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("déjà en cours d'export")));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 60000));
+    FernModel::A4.m[0][0] -= 0.25;
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(frame->ExportProgressBar()->isVisible());
+    EXPECT_FALSE(frame->ExportCancelButton()->isVisible());
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("Image exportée")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), DrawDensityPicture(asked, "PNG").bytes);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"densite.png"});
+
+    // A size of its own as points: the view's picture in that size.
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{dir.filePath("points.png"), 1, ExportRendering::Points, QSize(90, 70)};
+    });
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    QImage points;
+    ASSERT_TRUE(points.load(dir.filePath("points.png")));
+    EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderStartPicture(QSize(90, 70)));
+    SetExportDialogHandler({});
+}
+
+// The export's own dialog, after the file: the rendering, a size of its own and the quality,
+// which only density takes.
+TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
+    const QString path = dir.filePath("choisie.png");
+    struct Case {
+        int rendering, size, quality;  // the combo boxes' rows
+        ExportRendering expected;
+        int factor;
+        QSize ownSize;
+        double qualityChosen;
+        bool qualityEnabled;
+    };
+    const Case cases[] = {
+        {0, 1, 0, ExportRendering::Points, 2, {}, 300.0, false},
+        {1, 2, 1, ExportRendering::Density, 4, {}, 1000.0, true},
+        {1, 3, 2, ExportRendering::Density, 1, {321, 123}, 4000.0, true},
+    };
+    // Answers the file dialog with `path`, then the options with `options`.
+    std::function<void()> answerDialogs;
+    std::function<void(QDialog*)> options;
+    answerDialogs = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            files->selectFile(path);
+            QTimer::singleShot(0, answerDialogs);
+            dialog->accept();
+            return;
+        }
+        options(dialog);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        bool qualityEnabled = false;
+        options = [&](QDialog* dialog) {
+            const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+            const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+            ASSERT_EQ(combos.size(), 3);
+            ASSERT_EQ(sides.size(), 2);
+            combos[0]->setCurrentIndex(c.rendering);
+            combos[1]->setCurrentIndex(c.size);
+            combos[2]->setCurrentIndex(c.quality);
+            sides[0]->setValue(321);
+            sides[1]->setValue(123);
+            qualityEnabled = combos[2]->isEnabled();
+            dialog->accept();
+        };
+        QTimer::singleShot(0, answerDialogs);
+        const ExportChoice choice =
+            AskExportChoice(frame, path, ExportRendering::Points, QSize(400, 300));
+        EXPECT_EQ(choice.path, path);
+        EXPECT_EQ(choice.rendering, c.expected);
+        EXPECT_EQ(choice.factor, c.factor);
+        EXPECT_EQ(choice.size, c.ownSize);
+        EXPECT_EQ(choice.quality, c.qualityChosen);
+        EXPECT_EQ(qualityEnabled, c.qualityEnabled);
+    }
+    // Annuler in the options exports nothing.
+    options = [](QDialog* dialog) { dialog->reject(); };
+    QTimer::singleShot(0, answerDialogs);
+    EXPECT_TRUE(AskExportChoice(frame, path).path.isEmpty());
+}
+
+TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
+    // A picture that takes minutes, over a file that must stay as it was.
+    const QString path = MakeFile("ancienne.png", "l'image d'avant");
+    SetExportDialogHandler([&](const QString&) {
+        return ExportChoice{path, 4, ExportRendering::Density, {}, 4000.0};
+    });
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_NE(frame->RunningExport(), nullptr);
+    // The window goes on answering while the export runs.
+    QElapsedTimer answered;
+    answered.start();
+    frame->View()->repaint();
+    QApplication::processEvents();
+    EXPECT_LT(answered.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport()->Progress() > 0.0; }));
+    QTest::mouseClick(frame->ExportCancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 20000));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("aucun fichier n'a été écrit")));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("l'image d'avant"));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
+
+    // An export dropped while it runs (the window closing) writes nothing either.
+    {
+        DensityExport dropped(
+            DensityPictureFor(CaptureFern(), FernLook{}, QSize(800, 600), 4, 4000.0),
+            dir.filePath("abandon.png"), "PNG", {});
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
     SetExportDialogHandler({});
 }
 
@@ -1382,7 +1529,31 @@ TEST(CommandLineTest, FitsTheFigureOnlyWhenAsked) {
     EXPECT_EQ(thumbnail.fileName, "-odd.ifs");
     EXPECT_FALSE(CCommandLineInfo::Parse({"--render", "o.png", "f.ifs"}).fitFigure);
     EXPECT_TRUE(CommandLineUsage().contains(
-        "vandrel --render SORTIE.png [--size LxH] [--fit] [FICHIER]\n"));
+        "vandrel --render SORTIE.png [--size LxH] [--fit] [--density] [--quality N] [FICHIER]\n"));
+}
+
+// --density asks for the density picture, at 300 points per pixel unless --quality says
+// otherwise; the options come in any order.
+TEST(CommandLineTest, ReadsTheDensityAndItsQuality) {
+    struct Case {
+        QStringList arguments;
+        bool density;
+        int quality;
+    };
+    const Case cases[] = {
+        {{"--render", "o.png"}, false, 0},
+        {{"--render", "o.png", "--density"}, true, CCommandLineInfo::DEFAULT_RENDER_QUALITY},
+        {{"--render", "o.png", "--density", "--quality", "4000"}, true, 4000},
+        {{"--quality", "1", "--density", "--render", "o.png", "f.ifs"}, true, 1},
+        {{"--render", "o.png", "--density", "--quality", "100000"}, true, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments);
+        EXPECT_EQ(info.shellCommand, CCommandLineInfo::Shell::Render);
+        EXPECT_EQ(info.density, c.density);
+        EXPECT_EQ(info.quality, c.quality);
+    }
 }
 
 TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
@@ -1398,6 +1569,11 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
         {{"--size", "5x5"}, "--size ne s'emploie qu'avec --render", true},
         {{"--size", "5x5", "--version"}, "--size ne s'emploie qu'avec --render", true},
         {{"--fit", "fern.ifs"}, "--fit ne s'emploie qu'avec --render", true},
+        {{"--density"}, "--density ne s'emploie qu'avec --render", true},
+        {{"--render", "o.png", "--quality", "300"},
+         "--quality ne s'emploie qu'avec --density",
+         true},
+        {{"--render", "o.png", "--density", "--quality"}, "l'option --quality demande N", true},
         {{"--bogus"}, "option inconnue : --bogus", true},
         {{"-x", "fern.vdr"}, "option inconnue : -x", true},
         {{"a", "b", "c"}, "argument en trop : b", true},
@@ -1414,6 +1590,15 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
          false},
         {{"--render", "o.png", "--size", "10x"},
          "taille '10x' invalide (attendu LxH, de 1 à 16384 chacun)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "0"},
+         "qualité '0' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "12.5"},
+         "qualité '12.5' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
+         false},
+        {{"--render", "o.png", "--density", "--quality", "100001"},
+         "qualité '100001' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
          false},
     };
     for (const Case& c : cases) {

@@ -168,6 +168,11 @@ TEST(DensityAccumulateTest, CountsEachChainAsThePlainLoopDoes) {
         }
         EXPECT_EQ(FirstDifference(buffer, plain), "");
         EXPECT_TRUE(RunParallel(c.job, c.firstChain, c.chainCount, 3) == buffer);
+        // The shared 32-bit cells, their carries counted, hold the same counts.
+        const CompactDensity shared = RunShared(c.job, c.firstChain, c.chainCount, 2);
+        EXPECT_TRUE(shared.Widen() == buffer);
+        EXPECT_EQ(ToneMap(shared, c.job.supersample, ToneSettings{}),
+                  ToneMap(buffer, c.job.supersample, ToneSettings{}));
         const std::uint64_t total = TotalHits(buffer);
         EXPECT_GT(total, 0u);
         const auto counted = static_cast<std::uint64_t>(c.chainCount * c.job.pointsPerChain);
@@ -198,7 +203,19 @@ TEST(DensityAccumulateTest, IsTheSameByteForByteWhateverTheThreads) {
         const DensityBuffer again = RunParallel(job, 0, CHAINS, threads);
         EXPECT_TRUE(again == one);
         EXPECT_EQ(ToneMap(again, job.supersample, ToneSettings{}), picture);
+        const CompactDensity shared = RunShared(job, 0, CHAINS, threads);
+        EXPECT_TRUE(shared.Widen() == one);
+        EXPECT_EQ(ToneMap(shared, job.supersample, ToneSettings{}), picture);
     }
+
+    // A workspace kept from run to run, with runs of other sizes between, adds the same counts.
+    DensityWorkspace workspace;
+    DensityBuffer refined;
+    EXPECT_EQ(RunParallel(job, 0, 13, 2, refined, workspace), 13);
+    DensityBuffer other;
+    RunParallel(SmallFernJob(1), 0, 9, 3, other, workspace);
+    EXPECT_EQ(RunParallel(job, 13, CHAINS - 13, 3, refined, workspace), CHAINS - 13);
+    EXPECT_TRUE(refined == one);
 
     // Chains run in two parts and merged are the chains run at once.
     DensityBuffer parts = RunParallel(job, 0, 13, 2);
@@ -246,28 +263,67 @@ TEST(DensityCancelTest, StopsBeforeAnyChainWhenAlreadyCancelled) {
 
     const DensityBuffer parallel = RunParallel(job, 0, 8, 2, {&cancel, nullptr});
     EXPECT_TRUE(parallel == DensityBuffer::For(job));
+    EXPECT_TRUE(RunShared(job, 0, 8, 2, {&cancel, nullptr}).Widen() == DensityBuffer::For(job));
+}
+
+TEST(DensityRenderTest, GivesTheToneMappedPictureOrNothingWhenCancelled) {
+    const DensityJob job = SmallFernJob(2);
+    ToneSettings tone;
+    tone.background = 0x000000;
+    tone.gamma = 3.0;
+    const std::vector<std::uint32_t> picture = RenderDensity(job, 21, 2, tone);
+    EXPECT_EQ(picture, ToneMap(RunParallel(job, 0, 21, 1), job.supersample, tone));
+    EXPECT_EQ(picture.size(), 60u * 120u);
+
+    const std::atomic<bool> cancel{true};
+    EXPECT_TRUE(RenderDensity(job, 21, 2, tone, {&cancel, nullptr}).empty());
+    DensityJob noMaps = job;
+    noMaps.maps.clear();
+    EXPECT_TRUE(RenderDensity(noMaps, 21, 2, tone).empty());
+
+    // A picture of 7680 x 4320 pixels is drawn in the shared cells, within a few hundred
+    // megabytes; one of 1920 x 1080 in the threads' own cells.
+    DensityJob large = job;
+    large.width = 7680;
+    large.height = 4320;
+    large.supersample = 1;
+    EXPECT_GT(ParallelRunBytes(large, 2), PARALLEL_RUN_BUDGET);
+    EXPECT_LT(SharedRunBytes(large, 2), std::int64_t{600} << 20);
+    large.width = 1920;
+    large.height = 1080;
+    EXPECT_LE(ParallelRunBytes(large, 2), PARALLEL_RUN_BUDGET);
 }
 
 TEST(DensityCancelTest, StopsEarlyWithWholeChains) {
     DensityJob job = SmallFernJob(1);
     job.pointsPerChain = 1000;
     constexpr std::int64_t CHAINS = 20000;
-    std::atomic<bool> cancel{false};
-    std::atomic<std::int64_t> done{0};
-    DensityBuffer result;
-    std::thread run([&] { result = RunParallel(job, 0, CHAINS, 2, {&cancel, &done}); });
-    while (done.load() < 8) {
-        std::this_thread::yield();
-    }
-    cancel.store(true);
-    run.join();
+    using Run = DensityBuffer (*)(const DensityJob&, DensityControl);
+    const Run threadsOwnCells = [](const DensityJob& j, DensityControl control) {
+        return RunParallel(j, 0, CHAINS, 2, control);
+    };
+    const Run sharedCells = [](const DensityJob& j, DensityControl control) {
+        return RunShared(j, 0, CHAINS, 2, control).Widen();
+    };
+    for (const Run run : {threadsOwnCells, sharedCells}) {
+        std::atomic<bool> cancel{false};
+        std::atomic<std::int64_t> done{0};
+        DensityBuffer result;
+        std::thread running([&] { result = run(job, {&cancel, &done}); });
+        while (done.load() < 8) {
+            std::this_thread::yield();
+        }
+        cancel.store(true);
+        running.join();
 
-    EXPECT_GE(result.chains, 8);
-    EXPECT_LT(result.chains, CHAINS);
-    EXPECT_EQ(result.chains, done.load());
-    // Every point of the fern lands, so whole chains leave a whole number of chains' hits.
-    EXPECT_EQ(TotalHits(result), static_cast<std::uint64_t>(result.chains * job.pointsPerChain));
-    EXPECT_EQ(ToneMap(result, 1, ToneSettings{}).size(), 60u * 120u);
+        EXPECT_GE(result.chains, 8);
+        EXPECT_LT(result.chains, CHAINS);
+        EXPECT_EQ(result.chains, done.load());
+        // Every point of the fern lands, so whole chains leave a whole number of chains' hits.
+        EXPECT_EQ(TotalHits(result),
+                  static_cast<std::uint64_t>(result.chains * job.pointsPerChain));
+        EXPECT_EQ(ToneMap(result, 1, ToneSettings{}).size(), 60u * 120u);
+    }
 }
 
 // A buffer of width x height cells, all empty.

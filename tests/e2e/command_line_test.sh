@@ -55,7 +55,19 @@ if ! ldd "$vandrel" | grep 'lib[at]san' >/dev/null; then
     [ "$status" -eq 1 ] || fail "--render too large for memory ended with status $status"
     grep -q "^vandrel : l'image de 16384 × 16384 pixels ne tient pas en mémoire ; choisissez une taille plus petite" \
         "$work/err" || fail "--render too large for memory said: $(cat "$work/err")"
+    (ulimit -v 400000 && run --render "$work/big.png" --size 8000x8000 --density --quality 1 &&
+        exit "$status")
+    status=$?
+    [ "$status" -eq 1 ] || fail "--density too large for memory ended with status $status"
+    grep -q "^vandrel : l'image de 8000 × 8000 pixels ne tient pas en mémoire ; choisissez une taille plus petite" \
+        "$work/err" || fail "--density too large for memory said: $(cat "$work/err")"
 fi
+# Past the density picture's most cells: refused, with what to do.
+run --render "$work/big.png" --size 16384x16384 --density
+[ "$status" -eq 1 ] || fail "--density past its most cells ended with status $status"
+grep -q "^vandrel : l'image de 16384 × 16384 pixels est trop grande pour le rendu en densité .* ; choisissez une taille plus petite" \
+    "$work/err" || fail "--density past its most cells said: $(cat "$work/err")"
+[ ! -e "$work/big.png" ] || fail "a picture too large was written"
 
 while IFS='|' read -r arguments reason; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
@@ -67,11 +79,22 @@ while IFS='|' read -r arguments reason; do
     [ ! -s "$work/out" ] || fail "'$arguments' wrote to stdout"
 done <<'CASES'
 --size 5x5|--size ne s'emploie qu'avec --render
+--density|--density ne s'emploie qu'avec --render
+--render o.png --quality 300|--quality ne s'emploie qu'avec --density
+--render o.png --density --quality|l'option --quality demande N
 a b c|argument en trop : b
 --version x y|argument en trop : x
 --frobnicate|option inconnue : --frobnicate
 /p|l'option /p demande FICHIER
 CASES
+# A quality that is not a whole number of points per pixel from 1 to 100000: status 2, one line.
+for quality in 0 -5 abc 2.5 1e3 100001 99999999; do
+    run --render "$work/q.png" --density --quality "$quality"
+    [ "$status" -eq 2 ] || fail "--quality $quality ended with status $status, not 2"
+    [ "$(cat "$work/err")" = "vandrel : qualité '$quality' invalide (attendu un nombre de points par pixel, de 1 à 100000)" ] ||
+        fail "--quality $quality said: $(cat "$work/err")"
+    [ ! -e "$work/q.png" ] || fail "--quality $quality wrote a picture"
+done
 # Printing a named pipe would wait for a writer: refused at once, with the reason.
 mkfifo "$work/pipe"
 run /p "$work/pipe"

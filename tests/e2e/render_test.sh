@@ -86,4 +86,32 @@ fi
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'ligne 1 : ' "$work/err" ||
     fail "3-D entry: expected one line naming line 1 on stderr, got: $(cat "$work/err")"
 [ ! -e "$work/space.png" ] || fail "a picture was written for a faulty file"
+
+# --density: the figure's density picture, framed as the points picture is, in colours other
+# than the points' green, the same bytes whatever the threads; nothing said on a standard error
+# that is not a terminal, the progress on one that is; a faulty file writes nothing.
+for threads in 1 3; do
+    VANDREL_THREADS=$threads "$vandrel" --render "$work/dense$threads.png" --size 320x240 \
+        --density --quality 20 "$examples/fougere.ifs" 2>"$work/err" ||
+        fail "density render on $threads threads failed: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || fail "density render wrote to a standard error that is a file"
+done
+cmp -s "$work/dense1.png" "$work/dense3.png" || fail "one thread and three draw other bytes"
+[ "$(identify -format '%wx%h' "$work/dense1.png")" = "320x240" ] || fail "wrong density size"
+[ "$(identify -format '%k' "$work/dense1.png")" -gt 50 ] ||
+    fail "the density picture has few colours: $(identify -format '%k' "$work/dense1.png")"
+IFS='x+' read -r w h x y <<<"$(convert "$work/dense1.png" -format '%@' info:)"
+[ "$x" -ge 10 ] && [ "$y" -ge 8 ] && [ $((x + w)) -le 310 ] && [ $((y + h)) -le 232 ] &&
+    [ "$h" -ge 180 ] || fail "the density picture is not framed: $w x $h at $x,$y"
+"$vandrel" --render "$work/dense-more.png" --size 320x240 --density --quality 60 \
+    "$examples/fougere.ifs" || fail "density render at quality 60 failed"
+[ "$(compare -metric AE "$work/dense1.png" "$work/dense-more.png" null: 2>&1)" != 0 ] ||
+    fail "quality 60 draws the picture of quality 20"
+script -qec "'$vandrel' --render '$work/dense-tty.png' --size 64x48 --density --quality 20" \
+    /dev/null >"$work/tty" || fail "density render on a terminal failed: $(cat "$work/tty")"
+grep -q "vandrel : densité 100 %" "$work/tty" || fail "no progress on a terminal: $(cat "$work/tty")"
+if "$vandrel" --render "$work/space.png" --density "$work/space.ifs" 2>"$work/err"; then
+    fail "a 3-D entry was accepted for a density picture"
+fi
+[ ! -e "$work/space.png" ] || fail "a density picture was written for a faulty file"
 echo PASS
