@@ -955,3 +955,29 @@ std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample
     return ToneMapCells(buffer.width, buffer.height, supersample, settings,
                         [&buffer](std::size_t i) { return buffer.At(i); });
 }
+
+std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
+                                      const ToneSettings& settings,
+                                      const std::atomic<bool>* cancel) {
+    if (buffers.empty()) {
+        return {};
+    }
+    const DensityBuffer& first = buffers.front();
+    for (const DensityBuffer& buffer : buffers) {
+        if (buffer.width != first.width || buffer.height != first.height ||
+            !ToneMappable(buffer.width, buffer.height, buffer.cells.size(), 1)) {
+            return {};
+        }
+    }
+    const auto sum = [&buffers](std::size_t i) {
+        DensityCell cell = buffers.front().cells[i];
+        for (const DensityBuffer& more : buffers.subspan(1)) {
+            cell.hits += more.cells[i].hits;
+            cell.r += more.cells[i].r;
+            cell.g += more.cells[i].g;
+            cell.b += more.cells[i].b;
+        }
+        return cell;
+    };
+    return ToneMapCells(first.width, first.height, 1, settings, sum, 1, cancel);
+}

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "FernFile.h"
@@ -283,3 +284,9 @@ std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
 // The same picture of a compact buffer.
 std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample,
                                    const ToneSettings& settings);
+// The picture of the sum, cell by cell, of buffers of one size with a cell a pixel: what
+// ToneMap gives of their merged buffer, without merging them. Nothing when their sizes differ or
+// `cancel` is set before the end. A refining picture keeps its counts in several buffers.
+std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
+                                      const ToneSettings& settings,
+                                      const std::atomic<bool>* cancel = nullptr);

@@ -112,12 +112,13 @@ TEST(DensityToneMap, GivesToneMapsBytesForOneBufferAndForASumOfBuffers) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint32_t> expected = ToneMap(whole, 1, c.tone);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(ToneMapPicture(whole, c.tone), expected);
+        EXPECT_EQ(ToneMapSum(std::span<const DensityBuffer>(&whole, 1), c.tone), expected);
         EXPECT_EQ(ToneMapSum(parts, c.tone), expected);
     }
     // An empty buffer is the background throughout.
     const DensityBuffer empty = DensityBuffer::For(job);
-    EXPECT_EQ(ToneMapPicture(empty, ToneSettings{}), ToneMap(empty, 1, ToneSettings{}));
+    EXPECT_EQ(ToneMapSum(std::span<const DensityBuffer>(&empty, 1), ToneSettings{}),
+              ToneMap(empty, 1, ToneSettings{}));
 }
 
 TEST(DensityRenderer, FinalPictureIsTheEnginesWhateverTheThreads) {

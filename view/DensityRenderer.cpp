@@ -25,8 +25,6 @@ constexpr std::int64_t CHAINS_PER_TAKE = 4;
 constexpr std::size_t CELLS_BETWEEN_LOOKS = 16384;
 // Counted points of each chain of the view's pictures.
 constexpr std::int64_t VIEW_CHAIN_POINTS = std::int64_t{1} << 14;
-// Hits counts whose tone is remembered while a picture is tone-mapped.
-constexpr std::uint64_t TONE_CACHE = 1 << 16;
 
 bool SameColours(const std::vector<DensityColour>& x, const std::vector<DensityColour>& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(),
@@ -114,7 +112,8 @@ QImage RenderDensityPicture(QSize viewSize, int factor, double quality) {
     }
     const DensityBuffer buffer =
         RunParallel(request.job, 0, TargetChains(request), DensityThreadCount());
-    return ToImage(ToneMapPicture(buffer, request.tone), request.job.width, request.job.height);
+    return ToImage(ToneMapSum(std::span<const DensityBuffer>(&buffer, 1), request.tone),
+                   request.job.width, request.job.height);
 }
 
 bool SameRequest(const DensityRequest& x, const DensityRequest& y) {
@@ -257,111 +256,6 @@ DensityJob PreviewJob(const DensityJob& job) {
     preview.panY = job.panY / factor;
     preview.supersample = 1;
     return preview;
-}
-
-std::vector<std::uint32_t> ToneMapPicture(const DensityBuffer& buffer,
-                                          const ToneSettings& settings) {
-    return ToneMapSum(std::span<const DensityBuffer>(&buffer, 1), settings);
-}
-
-std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
-                                      const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel) {
-    const auto cancelled = [cancel](std::size_t i) {
-        return i % CELLS_BETWEEN_LOOKS == 0 && cancel != nullptr && cancel->load();
-    };
-    if (buffers.empty()) {
-        return {};
-    }
-    const DensityBuffer& first = buffers.front();
-    const std::size_t size = first.cells.size();
-    if (first.width < 1 || first.height < 1 ||
-        size != static_cast<std::size_t>(first.width) * static_cast<std::size_t>(first.height)) {
-        return {};
-    }
-    for (const DensityBuffer& buffer : buffers) {
-        if (buffer.width != first.width || buffer.height != first.height ||
-            buffer.cells.size() != size) {
-            return {};
-        }
-    }
-    const auto sum = [&buffers](std::size_t i) {
-        DensityCell cell = buffers.front().cells[i];
-        for (std::size_t k = 1; k < buffers.size(); ++k) {
-            const DensityCell& more = buffers[k].cells[i];
-            cell.hits += more.hits;
-            cell.r += more.r;
-            cell.g += more.g;
-            cell.b += more.b;
-        }
-        return cell;
-    };
-    std::uint64_t most = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (cancelled(i)) {
-            return {};
-        }
-        std::uint64_t hits = 0;
-        for (const DensityBuffer& buffer : buffers) {
-            hits += buffer.cells[i].hits;
-        }
-        most = std::max(most, hits);
-    }
-    const double background[3] = {((settings.background >> 16) & 0xFF) / 255.0,
-                                  ((settings.background >> 8) & 0xFF) / 255.0,
-                                  (settings.background & 0xFF) / 255.0};
-    const double brightness = settings.brightness > 0.0 ? settings.brightness : 0.0;
-    const double inverseGamma = settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0;
-    const double vibrancy =
-        settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
-    const double logMost = std::log1p(static_cast<double>(most));
-    const auto byteOf = [](double value) {
-        const auto byte = static_cast<std::uint32_t>(std::floor(value * 255.0 + 0.5));
-        return std::min<std::uint32_t>(byte, 255);
-    };
-    const std::uint32_t empty = 0xFF000000u | byteOf(background[0]) << 16 |
-                                byteOf(background[1]) << 8 | byteOf(background[2]);
-    // alpha and alpha^(1 / gamma) depend on the hits alone: each count is worked out once.
-    std::vector<double> alphas(std::min<std::uint64_t>(most + 1, TONE_CACHE), -1.0);
-    std::vector<double> alphaGammas(alphas.size());
-    std::vector<std::uint32_t> picture(size, empty);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (cancelled(i)) {
-            return {};
-        }
-        const DensityCell cell = sum(i);
-        if (cell.hits == 0) {
-            continue;
-        }
-        const double n = static_cast<double>(cell.hits);
-        double alpha = 0;
-        double alphaGamma = 0;
-        if (cell.hits < alphas.size() && alphas[cell.hits] >= 0.0) {
-            alpha = alphas[cell.hits];
-            alphaGamma = alphaGammas[cell.hits];
-        } else {
-            alpha = std::min(1.0, brightness * std::log1p(n) / logMost);
-            alphaGamma = std::pow(alpha, inverseGamma);
-            if (cell.hits < alphas.size()) {
-                alphas[cell.hits] = alpha;
-                alphaGammas[cell.hits] = alphaGamma;
-            }
-        }
-        const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
-        std::uint32_t pixel = 0xFF000000u;
-        for (int ch = 0; ch < 3; ++ch) {
-            const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
-            // With a vibrancy of 1 the second term is exactly zero.
-            const double value = vibrancy == 1.0
-                                     ? vibrancy * c * alphaGamma + 0.0
-                                     : vibrancy * c * alphaGamma +
-                                           (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
-            const double out = value + (1.0 - alphaGamma) * background[ch];
-            pixel |= byteOf(std::clamp(out, 0.0, 1.0)) << (16 - 8 * ch);
-        }
-        picture[i] = pixel;
-    }
-    return picture;
 }
 
 int DensityRenderer::Threads(const DensityJob& job) const {

@@ -43,15 +43,6 @@ struct DensityPicture {
     std::uint64_t generation = 0;  // of the request it shows
 };
 
-// The picture of a buffer of cells one per pixel, as ToneMap makes it, byte for byte, in less
-// time: the tone of each hit count is worked out once.
-std::vector<std::uint32_t> ToneMapPicture(const DensityBuffer& buffer,
-                                          const ToneSettings& settings);
-// The same for the sum of buffers of the same size, cell by cell; nothing when `cancel` is
-// raised before it is done.
-std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
-                                      const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel = nullptr);
 // The job of a smaller picture of the same figure and view, at most about 200000 pixels.
 DensityJob PreviewJob(const DensityJob& job);
 
