@@ -42,6 +42,7 @@
 #include "MidiEvents.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "Percentile.h"
 #include "RtMidiCallback.h"
 #include "ViewHarness.h"
 
@@ -167,16 +168,6 @@ private:
     RegenerationCount regenerations_;
     std::int64_t shown_ = 0;
 };
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank),
-                     values.end());
-    return values[rank];
-}
 
 void SustainedRate(benchmark::State& state, Rendering rendering) {
     constexpr auto DURATION = std::chrono::seconds(2);

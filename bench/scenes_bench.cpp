@@ -29,6 +29,7 @@
 #include "FernOwner.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "Percentile.h"
 #include "PresetSlots.h"
 #include "RtMidiCallback.h"
 #include "Scenes.h"
@@ -77,16 +78,6 @@ protected:
         return false;
     }
 };
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank),
-                     values.end());
-    return values[rank];
-}
 
 void BM_PresetCut(benchmark::State& state) {
     auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
