@@ -546,10 +546,12 @@ void CMainFrame::OnEditCopy() {
     }
     const QString title = QFileInfo(document_->Title()).completeBaseName();
     const std::string text = WriteIfs(figure, title.toStdString());
-    // The figure as IFS text for editors and other programs, the picture for image programs.
+    // The figure as IFS text for editors and other programs, the picture as it is shown (the
+    // points, or the density picture once one has come) for image programs.
     auto* data = new QMimeData;
     data->setText(QString::fromStdString(text));
-    data->setImageData(view_->Canvas());
+    const QImage shown = view_->ShownPicture();
+    data->setImageData(shown.isNull() ? view_->Canvas() : shown);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

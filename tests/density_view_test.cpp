@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -353,6 +355,14 @@ TEST(DensityMenu, RenderingIsARadioChoiceKeptInTheSettings) {
     EXPECT_EQ(OpenSettings()->value("View/Rendering").toString(), QStringLiteral("density"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->DensityPaneText().isEmpty(); }, WAIT_MS));
     EXPECT_TRUE(frame->DensityPaneText().startsWith(QStringLiteral("Densité : ")));
+    // Copier gives image programs the density picture that is shown, not the points behind it.
+    ASSERT_TRUE(WaitForRest(frame->View()->Renderer()));
+    frame->Action(Ids::ID_EDIT_COPY)->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->hasImage());
+    EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).convertToFormat(QImage::Format_RGB32),
+              frame->View()->ShownPicture().convertToFormat(QImage::Format_RGB32));
 
     // A new window starts in the kept rendering.
     ASSERT_TRUE(app->InitInstance());
