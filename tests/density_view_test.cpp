@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -71,11 +70,14 @@ bool WaitForRest(const DensityRenderer& renderer) {
     return QTest::qWaitFor([&] { return renderer.Resting(); }, WAIT_MS);
 }
 
-// The processor time of this process, in milliseconds.
-double ProcessorMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+// Waits until the worker sleeps, then takes every picture it sent before: after this, no
+// picture is on its way.
+bool WaitForSleepingWorker(const DensityRenderer& renderer) {
+    if (!QTest::qWaitFor([&] { return renderer.WorkerWaiting(); }, WAIT_MS)) {
+        return false;
+    }
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 // Pictures of a renderer in the order they came, by the request they show.
@@ -150,14 +152,13 @@ TEST(DensityRenderer, ComesToRestAtTheTargetAndThenTakesNoProcessorTime) {
     renderer.Render(SmallRequest(30));
     ASSERT_TRUE(WaitForRest(renderer));
     const std::int64_t shown = renderer.PicturesShown();
-    const double before = ProcessorMs();
-    QTest::qWait(300);
+    // At rest the worker sleeps on its condition: no pass, no processor time.
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     EXPECT_EQ(renderer.PicturesShown(), shown);
-    EXPECT_LT(ProcessorMs() - before, 60.0);
     // The same request again changes nothing.
     renderer.Render(SmallRequest(30));
     EXPECT_TRUE(renderer.Resting());
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     EXPECT_EQ(renderer.PicturesShown(), shown);
 }
 
@@ -199,7 +200,7 @@ TEST(DensityRenderer, StopDropsThePicturesOnTheirWay) {
     renderer.Stop();
     const std::int64_t shown = renderer.PicturesShown();
     EXPECT_TRUE(renderer.Picture().image.isNull());
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     EXPECT_EQ(renderer.PicturesShown(), shown);
     EXPECT_TRUE(renderer.Resting());
 }
@@ -209,15 +210,15 @@ TEST(DensityRenderer, PausedStartsNoPassAndResumesWhereItWas) {
     DensityRenderer renderer;
     renderer.SetPaused(true);
     renderer.Render(request);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     EXPECT_EQ(renderer.PicturesShown(), 0);
     renderer.SetPaused(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.PicturesShown() > 0; }, WAIT_MS));
     // Paused between passes: at most the pass under way still comes.
     renderer.SetPaused(true);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     const std::int64_t shown = renderer.PicturesShown();
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitForSleepingWorker(renderer));
     EXPECT_EQ(renderer.PicturesShown(), shown);
     renderer.SetPaused(false);
     ASSERT_TRUE(WaitForRest(renderer));

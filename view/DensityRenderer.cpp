@@ -220,7 +220,9 @@ void DensityRenderer::Take(const DensityPicture& picture) {
 void DensityRenderer::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        waiting_ = true;
         wake_.wait(lock, [this] { return quit_ || (pending_ && !paused_); });
+        waiting_ = false;
         if (quit_) {
             return;
         }
@@ -236,7 +238,9 @@ void DensityRenderer::Work() {
 
 bool DensityRenderer::WaitWhilePaused() {
     std::unique_lock lock(mutex_);
+    waiting_ = true;
     wake_.wait(lock, [this] { return !paused_ || quit_ || cancel_; });
+    waiting_ = false;
     return !quit_ && !cancel_;
 }
 

@@ -106,6 +106,9 @@ public:
     bool ShowsNewest() const { return picture_.generation == generation_; }
     // Pictures taken since the renderer was made, stale ones left out.
     std::int64_t PicturesShown() const { return picturesShown_; }
+    // Whether the worker sleeps, waiting for a request or for the pause to end: it runs no pass
+    // and takes no processor time. Pictures it sent before may still be on their way.
+    bool WorkerWaiting() const { return waiting_.load(); }
 
 signals:
     // A new picture of the newest request.
@@ -136,6 +139,7 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> waiting_{false};
     std::thread worker_;
     // The renderer's thread's side.
     std::optional<DensityRequest> request_;
