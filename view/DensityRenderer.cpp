@@ -221,7 +221,7 @@ void DensityRenderer::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         waiting_ = true;
-        wake_.wait(lock, [this] { return quit_ || (pending_ && !paused_); });
+        wake_.wait(lock, [this] { return quit_.load() || (pending_ && !paused_); });
         waiting_ = false;
         if (quit_) {
             return;
@@ -239,7 +239,7 @@ void DensityRenderer::Work() {
 bool DensityRenderer::WaitWhilePaused() {
     std::unique_lock lock(mutex_);
     waiting_ = true;
-    wake_.wait(lock, [this] { return !paused_ || quit_ || cancel_; });
+    wake_.wait(lock, [this] { return !paused_ || quit_.load() || cancel_.load(); });
     waiting_ = false;
     return !quit_ && !cancel_;
 }
@@ -328,7 +328,7 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
         {
             std::unique_lock lock(mutex_);
             if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
-                                 [this] { return quit_; })) {
+                                 [this] { return quit_.load(); })) {
                 return;
             }
         }
@@ -356,7 +356,7 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
         // they pause for a frame.
         std::unique_lock lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::milliseconds(pacing_.settleMs),
-                           [this] { return quit_ || cancel_.load(); })) {
+                           [this] { return quit_.load() || cancel_.load(); })) {
             return;
         }
     }

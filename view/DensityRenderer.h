@@ -137,7 +137,7 @@ private:
     std::optional<DensityRequest> pending_;
     std::uint64_t generation_ = 0;  // written under mutex_ on the renderer's thread only
     bool paused_ = false;
-    bool quit_ = false;
+    std::atomic<bool> quit_{false};  // set under mutex_, and atomic so that no read races it
     std::atomic<bool> cancel_{false};
     std::atomic<bool> waiting_{false};
     std::thread worker_;
