@@ -11,6 +11,7 @@
 
 #include "CellKnobs.h"
 #include "MidiLearn.h"
+#include "UserNumberBox.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QTableWidgetItem* Fixed(const QString& text) {
 QDoubleSpinBox* MakeCellRangeBox(QWidget* parent, int column, double value) {
     constexpr double MAX_PERCENT = 100.0;
     const bool percent = column == PROBABILITY_COLUMN;
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new UserNumberBox(parent);
     box->setDecimals(CELL_RANGE_DECIMALS);
     box->setRange(percent ? 0.0 : -CELL_RANGE_LIMIT, percent ? MAX_PERCENT : CELL_RANGE_LIMIT);
     box->setValue(value);

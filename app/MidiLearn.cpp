@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -107,6 +108,13 @@ void MidiLearn::LearnCell(int map, int column) {
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     layout->addRow(buttons);
+    // The form alone is narrower than its title, which the title bar would cut: room for the
+    // title in bold, as title bars show it, and for the bar's buttons.
+    constexpr int TITLE_BAR_BUTTONS = 120;
+    QFont titleFont = ask.font();
+    titleFont.setBold(true);
+    ask.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(ask.windowTitle()) +
+                        TITLE_BAR_BUTTONS);
     if (ask.exec() != QDialog::Accepted) {
         return;
     }

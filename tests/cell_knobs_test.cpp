@@ -9,10 +9,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -303,6 +305,43 @@ TEST_F(CellKnobsTest, LearningAsksForTheRangeThenWaitsForAKnob) {
     Send(1, 40, 64);  // the channel-1 rule again
     EXPECT_EQ(learn->Cells().Find({1, 40}), nullptr);
     EXPECT_EQ(MidiState::lastControllerValue, 64.0);
+}
+
+// The range is typed as people write numbers here: a decimal point or a decimal comma, on a
+// coefficient and on a probability in percent. The window is as wide as its title.
+TEST_F(CellKnobsTest, TheRangeTakesADecimalPointOrCommaAndTheWindowFitsItsTitle) {
+    struct Case {
+        int column;
+        const char* typed;
+        double value;
+    };
+    const Case cases[] = {{E, "-0.5", -0.5},
+                          {E, "-0,5", -0.5},
+                          {E, "1.25", 1.25},
+                          {E, "\u22120.75", -0.75},
+                          {PROBABILITY_COLUMN, "12.5", 12.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WithModal(
+            [&](QDialog& ask) {
+                QFont bold = ask.font();
+                bold.setBold(true);
+                // The title and, beside it, the title bar's buttons.
+                constexpr int BUTTONS = 100;
+                EXPECT_GE(ask.width(),
+                          QFontMetrics(bold).horizontalAdvance(ask.windowTitle()) + BUTTONS);
+                QDoubleSpinBox* from = ask.findChildren<QDoubleSpinBox*>().at(0);
+                from->selectAll();
+                // Key by key, with the text a keyboard layout gives (a typographic minus too).
+                for (const QChar character : QString::fromUtf8(c.typed)) {
+                    QTest::sendKeyEvent(QTest::Click, from, Qt::Key_unknown, QString(character),
+                                        Qt::NoModifier);
+                }
+                from->interpretText();
+                EXPECT_DOUBLE_EQ(from->value(), c.value);
+            },
+            [&] { learn->LearnCell(A2, c.column); });
+    }
 }
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
