@@ -3,16 +3,21 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "FernOwner.h"
+#include "UserNumberBox.h"
 
 namespace {
 
@@ -23,6 +28,7 @@ constexpr int SPIN_DECIMALS = 3;
 // slider gives a value of its own.
 constexpr int LOG_DIGITS = 4;
 constexpr int QUALITY_STEP = 100;
+constexpr int SLIDER_MIN_WIDTH = 200;
 
 struct SettingInfo {
     const char* label;
@@ -57,6 +63,41 @@ QString OtherBackground(std::uint32_t rgb) {
 
 }  // namespace
 
+QPoint PlaceBeside(const QRect& mainFrame, const QRect& view, const QSize& size,
+                   const QRect& available) {
+    const auto area = [](const QRect& rect) {
+        return rect.isEmpty() ? std::int64_t{0}
+                              : std::int64_t{rect.width()} * std::int64_t{rect.height()};
+    };
+    const auto clamped = [&](QPoint point) {
+        const int right = available.left() + available.width() - size.width();
+        const int bottom = available.top() + available.height() - size.height();
+        point.setX(std::max(available.left(), std::min(point.x(), right)));
+        point.setY(std::max(available.top(), std::min(point.y(), bottom)));
+        return point;
+    };
+    QPoint best;
+    std::pair<std::int64_t, std::int64_t> bestHidden{-1, -1};
+    for (const QRect& around : {mainFrame, view}) {
+        const QPoint sides[] = {
+            {around.left() + around.width(), around.top()},
+            {around.left() - size.width(), around.top()},
+            {around.left(), around.top() + around.height()},
+            {around.left(), around.top() - size.height()},
+        };
+        for (const QPoint& side : sides) {
+            const QPoint point = clamped(side);
+            const QRect placed(point, size);
+            const std::pair hidden{area(placed & view), area(placed & mainFrame)};
+            if (bestHidden.first < 0 || hidden < bestHidden) {
+                best = point;
+                bestHidden = hidden;
+            }
+        }
+    }
+    return best;
+}
+
 int SliderPositionFor(CRenderSettingsDlg::Setting setting, double value) {
     const SettingInfo& info = Info(setting);
     if (!std::isfinite(value)) {
@@ -87,14 +128,23 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("renderSettings"));
     setWindowTitle(QStringLiteral("Réglages du rendu"));
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+    // A grid, so that the three sliders line up and have one length whatever their spin boxes
+    // show; each label is its control's buddy, which makes its letter after "&" a shortcut.
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    int row = 0;
+    const auto addLabel = [&](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        grid->addWidget(label, row, 0);
+    };
 
     background_ = new QComboBox(this);
     background_->addItem(QStringLiteral("Blanc"), WHITE);
     background_->addItem(QStringLiteral("Noir"), BLACK);
     background_->setToolTip(QStringLiteral("Le fond des images en densité"));
-    form->addRow(QStringLiteral("&Fond :"), background_);
+    addLabel(QStringLiteral("&Fond :"), background_);
+    grid->addWidget(background_, row++, 1, 1, 2);
     connect(background_, &QComboBox::activated, this, [this](int index) {
         if (updating_ || index < 0) {
             return;
@@ -110,17 +160,18 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(0, SLIDER_STEPS);
         slider->setPageStep(SLIDER_STEPS / 10);
-        auto* spin = new QDoubleSpinBox(this);
+        slider->setMinimumWidth(SLIDER_MIN_WIDTH);
+        auto* spin = new UserNumberBox(this);
         spin->setRange(info.low, info.high);
         spin->setDecimals(SPIN_DECIMALS);
         spin->setSingleStep(info.logarithmic ? 0.1 : 0.05);
         // A typed value counts when it is complete (Entrée or leaving the box), not at each
         // keystroke.
         spin->setKeyboardTracking(false);
-        auto* row = new QHBoxLayout;
-        row->addWidget(slider, 1);
-        row->addWidget(spin);
-        form->addRow(QString::fromUtf8(info.label), row);
+        // The shortcut goes to the slider, which the arrow keys then move; Tab reaches the box.
+        addLabel(QString::fromUtf8(info.label), slider);
+        grid->addWidget(slider, row, 1);
+        grid->addWidget(spin, row++, 2);
         sliders_[setting] = slider;
         spinBoxes_[setting] = spin;
 
@@ -140,6 +191,7 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
             }
         });
     }
+    grid->setColumnStretch(1, 1);
 
     quality_ = new QSpinBox(this);
     quality_->setRange(static_cast<int>(MIN_TARGET_QUALITY), static_cast<int>(MAX_TARGET_QUALITY));
@@ -148,7 +200,8 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
     quality_->setKeyboardTracking(false);
     quality_->setToolTip(
         QStringLiteral("Une image en densité s'affine jusqu'à cette qualité, puis s'arrête"));
-    form->addRow(QStringLiteral("&Qualité visée :"), quality_);
+    addLabel(QStringLiteral("&Qualité visée :"), quality_);
+    grid->addWidget(quality_, row++, 1, 1, 2);
     connect(quality_, &QSpinBox::valueChanged, this, [this](int value) {
         if (updating_) {
             return;
@@ -181,10 +234,32 @@ void CRenderSettingsDlg::Open() {
     if (!isVisible()) {
         opening_ = FernOwner::Instance().Look();
         FollowOwner();
+        PlaceBesideMainWindow();
     }
     show();
     raise();
     activateWindow();
+}
+
+void CRenderSettingsDlg::PlaceBesideMainWindow() {
+    QWidget* main = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (main == nullptr || !main->isVisible() || main->screen() == nullptr) {
+        return;
+    }
+    QRect view = main->frameGeometry();
+    if (const auto* mainWindow = qobject_cast<QMainWindow*>(main);
+        mainWindow != nullptr && mainWindow->centralWidget() != nullptr) {
+        const QWidget* picture = mainWindow->centralWidget();
+        view = QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    }
+    // Before it was first shown the dialog has no size of its own nor a frame: the size it will
+    // take and the main window's frame stand in.
+    const QSize inner = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    const QSize frame = testAttribute(Qt::WA_WState_Created)
+                            ? frameGeometry().size() - geometry().size()
+                            : main->frameGeometry().size() - main->geometry().size();
+    move(PlaceBeside(main->frameGeometry(), view, inner + frame,
+                     main->screen()->availableGeometry()));
 }
 
 void CRenderSettingsDlg::FollowOwner() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <array>
 #include <string>
 
@@ -44,6 +47,8 @@ public:
 private:
     // The controls show the owner's look.
     void FollowOwner();
+    // Moves the dialog beside the main window, where it hides none of the picture.
+    void PlaceBesideMainWindow();
     // Sets one setting of the owner's look as a change of `gesture`.
     void ChangeSetting(Setting setting, double value);
     void ChangeLook(const FernLook& look, const std::string& name, const std::string& gesture);
@@ -59,5 +64,13 @@ private:
 
 // A slider's position for `value` of `setting`, and back: brightness and gamma on a logarithmic
 // scale, where each step is the same ratio, vibrancy on a linear one.
+// Where a window of `size`, frame included, opens beside the main window `mainFrame` (its frame)
+// whose picture is `view`, within the screen's `available` area: next to the frame on the
+// first side with room (right, left, below, above); when the frame leaves no room, over the
+// frame beside the picture; otherwise where it hides the least of the picture, then of the
+// frame. Screen coordinates.
+QPoint PlaceBeside(const QRect& mainFrame, const QRect& view, const QSize& size,
+                   const QRect& available);
+
 int SliderPositionFor(CRenderSettingsDlg::Setting setting, double value);
 double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position);

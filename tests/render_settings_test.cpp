@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <cstdint>
+#include <optional>
 
 #include "CMainFrame.h"
 #include "CRenderSettingsDlg.h"
@@ -146,6 +148,68 @@ TEST_F(RenderSettingsTest, TheDialogFollowsUndoAndOKKeepsWhatWasSet) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(owner.Look().tone.vibrancy, 0.25);
     EXPECT_TRUE(frame->isWindowModified());
+}
+
+// Each label's "&" letter is a shortcut to its control, the three sliders have one length, and
+// the dialog opens beside the main window, off the picture.
+TEST_F(RenderSettingsTest, LabelsHaveShortcutsSlidersLineUpAndTheDialogOpensBesideThePicture) {
+    frame->showNormal();
+    frame->setGeometry(20, 40, 300, 250);
+    QApplication::processEvents();
+    Dlg* dialog = Open();
+
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->text().contains(QLatin1Char('&')));
+        EXPECT_NE(label->buddy(), nullptr);
+    }
+    QApplication::setActiveWindow(dialog);
+    QTest::keyClick(dialog, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Slider(Dlg::GAMMA));
+    QTest::keyClick(dialog, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Slider(Dlg::BRIGHTNESS));
+
+    const int length = dialog->Slider(Dlg::BRIGHTNESS)->width();
+    EXPECT_EQ(dialog->Slider(Dlg::GAMMA)->width(), length);
+    EXPECT_EQ(dialog->Slider(Dlg::VIBRANCY)->width(), length);
+
+    const QWidget* view = frame->centralWidget();
+    const QRect picture(view->mapToGlobal(QPoint(0, 0)), view->size());
+    EXPECT_FALSE(dialog->frameGeometry().intersects(picture))
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y();
+    EXPECT_FALSE(dialog->frameGeometry().intersects(frame->frameGeometry()));
+}
+
+// The window's place: beside the main window on a side with room, or, when the main window
+// fills the screen, beside the picture over the rest of the main window.
+TEST(RenderSettingsPlace, BesideTheMainWindowOrAtLeastBesideThePicture) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(400, 300);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect view;
+        std::optional<QPoint> place;  // none: anywhere off the picture
+    };
+    const Case cases[] = {
+        {"room on the right", {100, 100, 800, 600}, {110, 150, 780, 500}, QPoint(900, 100)},
+        {"room on the left only", {1000, 100, 900, 600}, {1010, 150, 880, 500}, QPoint(600, 100)},
+        {"room below only", {0, 0, 1920, 700}, {0, 50, 1920, 600}, QPoint(0, 700)},
+        {"maximised, the table on the right", screen, {0, 50, 1400, 1000}, {}},
+        {"maximised, the table on the left", screen, {500, 50, 1420, 1000}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed(PlaceBeside(c.frame, c.view, size, screen), size);
+        if (c.place) {
+            EXPECT_EQ(placed.topLeft(), *c.place) << placed.x() << "," << placed.y();
+        }
+        EXPECT_FALSE(placed.intersects(c.view)) << placed.x() << "," << placed.y();
+        EXPECT_TRUE(screen.contains(placed));
+    }
+    // Nowhere off the picture: within the screen all the same.
+    const QPoint place = PlaceBeside(screen, screen, size, screen);
+    EXPECT_TRUE(screen.contains(QRect(place, size)));
 }
 
 // Every position of a slider gives a value of its own that shows at that position again, so the
