@@ -76,17 +76,15 @@ std::int64_t Scenes::Now() const {
     return clock_ ? clock_() : SteadyNowNs();
 }
 
-void Scenes::Save() const {
+void Scenes::Save(const QString& key, int value) {
     if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
-        settings->setValue(MORPH_MS_KEY, morphMs_);
-        settings->setValue(MORPH_BEATS_KEY, morphBeats_);
-        settings->setValue(CHANNEL_KEY, channel_);
+        settings->setValue(key, value);
     }
 }
 
 void Scenes::SetMorphMs(int ms) {
     morphMs_ = std::clamp(ms, 0, MAX_MORPH_MS);
-    Save();
+    Save(MORPH_MS_KEY, morphMs_);
 }
 
 void Scenes::SetMorphSeconds(double seconds) {
@@ -94,17 +92,17 @@ void Scenes::SetMorphSeconds(double seconds) {
         return;
     }
     const double ms = std::clamp(seconds * 1000.0, 0.0, static_cast<double>(MAX_MORPH_MS));
-    SetMorphMs(static_cast<int>(std::lround(ms)));
+    morphMs_ = static_cast<int>(std::lround(ms));
 }
 
 void Scenes::SetMorphBeats(int beats) {
     morphBeats_ = IsBeatChoice(beats) ? beats : 0;
-    Save();
+    Save(MORPH_BEATS_KEY, morphBeats_);
 }
 
 void Scenes::SetChannel(int channel) {
     channel_ = channel >= 0 && channel <= 16 ? channel : 0;
-    Save();
+    Save(CHANNEL_KEY, channel_);
 }
 
 bool Scenes::TakeProgramChange(int channel, int program) {

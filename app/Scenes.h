@@ -57,9 +57,10 @@ public slots:
     // Loads slot 0 to 127 as a Program Change does (other programs ask for it too): an empty
     // slot changes nothing and a broken one loads nothing, the status bar saying so.
     void LoadSlot(int slot);
-    // The morph time in seconds (0 is a cut), as "Durée du fondu" sets it in milliseconds; kept
-    // in the settings. A value that is not a finite number is ignored, others are held within
-    // 0 to MAX_MORPH_MS. While a MIDI clock arrives, a morph time in beats wins.
+    // The morph time in seconds (0 is a cut), as another program asks for it: for as long as
+    // the program runs, not kept in the settings, which keep what "Durée du fondu" sets. A
+    // value that is not a finite number is ignored, others are held within 0 to MAX_MORPH_MS.
+    // While a MIDI clock arrives, a morph time in beats wins.
     void SetMorphSeconds(double seconds);
 
 public:
@@ -77,7 +78,9 @@ private:
     void OnBeat(std::int64_t timeNs);
     void StopMorph();
     std::int64_t Now() const;
-    void Save() const;
+    // Keeps one setting; each is written alone, so that a morph time another program asked
+    // for never reaches the settings along with another one.
+    static void Save(const QString& key, int value);
 
     std::function<QSize()> frameSize_;
     std::function<std::int64_t()> clock_;

@@ -27,6 +27,7 @@
 #include "FernOwner.h"
 #include "MidiClock.h"
 #include "MidiEvents.h"
+#include "OscInput.h"
 #include "PresetSlots.h"
 #include "PresetsDlg.h"
 #include "ResourceIds.h"
@@ -427,6 +428,25 @@ TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
     EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
     scenes->LoadSlot(5);
     EXPECT_TRUE(SameMaps(CaptureFern(), Read(TRIANGLE)));
+}
+
+// A morph time that another program asks for holds while the program runs and never reaches
+// the settings, not even when another preset setting is kept afterwards.
+TEST_F(ScenesTest, AMorphTimeFromOscChangesTheRunningProgramNotTheSettings) {
+    scenes->SetMorphMs(750);
+    emit frame->Osc()->morphSecondsRequested(2.0);
+    EXPECT_EQ(scenes->MorphMs(), 2000);
+    scenes->SetChannel(3);
+    scenes->SetMorphBeats(2);
+    const QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/MorphMs")).toInt(), 750);
+    EXPECT_EQ(settings.value(QStringLiteral("Presets/Channel")).toInt(), 3);
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    scenes = frame->SceneControl();
+    EXPECT_EQ(scenes->MorphMs(), 750);
+    scenes->SetChannel(0);
+    scenes->SetMorphBeats(0);
 }
 
 }  // namespace
