@@ -3,6 +3,7 @@
 #include <lo/lo.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,22 @@ struct MessageDeleter {
 };
 using Message = std::unique_ptr<std::remove_pointer_t<lo_message>, MessageDeleter>;
 
+// The double that a float sent as a decimal number stands for: 0.3f is 0.300000011920929 as it
+// is, but was written 0.3, and its shortest decimal is that. Such a float is the nearest one
+// to its shortest decimal, so the double read from that decimal gives the float back.
+double DecimalOfFloat(float value) {
+    if (!std::isfinite(value)) {
+        return double{value};
+    }
+    std::array<char, 32> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    double decimal = 0;
+    if (error != std::errc{} || std::from_chars(text.data(), end, decimal).ec != std::errc{}) {
+        return double{value};
+    }
+    return decimal;
+}
+
 // The one argument of a message as a number: f, d or i.
 std::optional<double> NumberArgument(lo_message message) {
     if (lo_message_get_argc(message) != 1) {
@@ -38,7 +55,7 @@ std::optional<double> NumberArgument(lo_message message) {
     }
     switch (types[0]) {
         case LO_FLOAT:
-            return double{argv[0]->f};
+            return DecimalOfFloat(argv[0]->f);
         case LO_DOUBLE:
             return argv[0]->d;
         case LO_INT32:

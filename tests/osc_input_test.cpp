@@ -296,12 +296,12 @@ TEST_F(OscInputTest, AFloodFromAnotherThreadWaitsInABoundedListWhilePaintsGetIn)
     EXPECT_LE(mostPending.load(), MAX_PENDING_OSC_COMMANDS);
     EXPECT_GT(turns, 1);
     // Each cell ends at the last value sent to it: twelve cells, each last sent among the last
-    // twelve messages.
+    // twelve messages, as the decimal it was written as though it came as a float.
     const FernFigure figure = CaptureFern();
     for (int n = MESSAGES - 12; n < MESSAGES; ++n) {
         const AffineMap& map = figure.maps[static_cast<std::size_t>(n % 4)];
         const double cells[] = {map.a, map.b, map.c, map.d, map.e, map.f};
-        EXPECT_EQ(cells[n % 6], static_cast<float>(n / 100.0)) << n;
+        EXPECT_EQ(cells[n % 6], n / 100.0) << n;
     }
 }
 

@@ -53,6 +53,22 @@ TEST(OscDecode, EachAddressGivesItsCommand) {
     }
 }
 
+// A float argument is the number it was written as, 0.3 and not 0.300000011920929, which the
+// table would show as 0,3000000119; doubles and integers come as they are.
+TEST(OscDecode, AFloatIsTheShortDecimalItWasWrittenAs) {
+    const double numbers[] = {0.3, -0.1, 2.7, 123.456, 1e-7, 0.5, 16777216.0, 3.4028235e38};
+    for (const double number : numbers) {
+        SCOPED_TRACE(number);
+        const OscDecoded decoded = Decode(OscPacket("/vandrel/map/1/e", {{'f', number}}));
+        ASSERT_EQ(decoded.commands.size(), 1u);
+        EXPECT_EQ(decoded.commands[0].value, number);
+        EXPECT_EQ(static_cast<float>(decoded.commands[0].value), static_cast<float>(number));
+    }
+    const OscDecoded asDouble = Decode(OscPacket("/vandrel/map/1/e", {{'d', 0.30000001}}));
+    ASSERT_EQ(asDouble.commands.size(), 1u);
+    EXPECT_EQ(asDouble.commands[0].value, 0.30000001);
+}
+
 TEST(OscDecode, MessagesThatAskNothingKnownAreIgnoredAndCounted) {
     struct Case {
         const char* what;
