@@ -71,13 +71,19 @@ OscInput::OscInput(QObject* parent)
 OscInput::~OscInput() = default;
 
 QString OscInput::Apply(const OscSettings& settings) {
-    settings_ = settings;
-    ignored_ = 0;
     QString reason;
     if (settings.enabled) {
         reason = listener_->Start(settings.port, settings.network);
     } else {
         listener_->Stop();
+    }
+    if (!reason.isEmpty() && listener_->Listening()) {
+        // The new port could not be had; the one of before still receives.
+        reason += QStringLiteral(" En attendant, OSC écoute toujours sur le port %1.")
+                      .arg(listener_->Port());
+    } else {
+        settings_ = settings;
+        ignored_ = 0;
     }
     emit paneChanged();
     return reason;

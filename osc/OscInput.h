@@ -46,7 +46,8 @@ public:
     ~OscInput() override;
 
     // Listens as `settings` say, or stops when they say off. Empty when that is done, otherwise
-    // why not, in French (the port is taken...); OSC is then off. Never waits.
+    // why not, in French (the port is taken...); OSC then goes on listening where it did, if it
+    // did, and keeps the settings it had, which the text names. Never waits.
     QString Apply(const OscSettings& settings);
     const OscSettings& Settings() const { return settings_; }
     bool Listening() const;

@@ -116,16 +116,43 @@ OscListener::~OscListener() {
 }
 
 QString OscListener::Start(int port, bool network) {
-    Stop();
     if (port < 0 || port > MAX_PORT) {
         return CannotListen(port, EINVAL);
     }
     std::vector<int> sockets;
+    int error = BindSockets(port, network, sockets);
+    if (error == EADDRINUSE && Listening() && port == port_) {
+        // The port is this listener's own, on other addresses or the same: it has to be let go
+        // before it can be bound again, and is bound back as it was if that fails.
+        const bool before = network_;
+        Stop();
+        error = BindSockets(port, network, sockets);
+        if (error != 0) {
+            std::vector<int> back;
+            if (BindSockets(port, before, back) == 0) {
+                Listen(std::move(back), before);
+            }
+            return CannotListen(port, error);
+        }
+    }
+    if (error != 0) {
+        return CannotListen(port, error);
+    }
+    // The port listened on until now is closed only once the new one is open, so that a port
+    // that cannot be had leaves OSC where it was.
+    Stop();
+    error = Listen(std::move(sockets), network);
+    return error == 0 ? QString() : CannotListen(port, error);
+}
+
+int OscListener::BindSockets(int port, bool network, std::vector<int>& sockets) {
+    sockets.clear();
     const auto fail = [&](int error) {
         for (int fd : sockets) {
             close(fd);
         }
-        return CannotListen(port, error);
+        sockets.clear();
+        return error;
     };
     if (network) {
         // One socket for both families where the machine has IPv6.
@@ -137,30 +164,39 @@ QString OscListener::Start(int port, bool network) {
             return fail(errno);
         }
         sockets.push_back(fd);
-    } else {
-        const int v4 = BoundIpv4(INADDR_LOOPBACK, port);
-        if (v4 < 0) {
-            return fail(errno);
-        }
-        sockets.push_back(v4);
-        // "localhost" may name ::1 first, as oscsend finds it.
-        const int v6 = BoundIpv6(in6addr_loopback, BoundPort(v4), true);
-        if (v6 < 0 && !NoIpv6(errno)) {
-            return fail(errno);
-        }
-        if (v6 >= 0) {
-            sockets.push_back(v6);
-        }
+        return 0;
     }
+    const int v4 = BoundIpv4(INADDR_LOOPBACK, port);
+    if (v4 < 0) {
+        return fail(errno);
+    }
+    sockets.push_back(v4);
+    // "localhost" may name ::1 first, as oscsend finds it.
+    const int v6 = BoundIpv6(in6addr_loopback, BoundPort(v4), true);
+    if (v6 < 0 && !NoIpv6(errno)) {
+        return fail(errno);
+    }
+    if (v6 >= 0) {
+        sockets.push_back(v6);
+    }
+    return 0;
+}
+
+int OscListener::Listen(std::vector<int> sockets, bool network) {
     const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd < 0) {
-        return fail(errno);
+        const int error = errno;
+        for (int fd : sockets) {
+            close(fd);
+        }
+        return error;
     }
     sockets_ = std::move(sockets);
     stopFd_ = stopFd;
+    network_ = network;
     port_ = BoundPort(sockets_.front());
     thread_ = std::thread(&OscListener::Run, this);
-    return {};
+    return 0;
 }
 
 void OscListener::Stop() {

@@ -28,8 +28,9 @@ public:
     OscListener& operator=(const OscListener&) = delete;
 
     // Opens UDP `port` (0: one the system picks) on this machine only, or on the network, and
-    // listens; an earlier listening stops first. Empty when it listens, otherwise why not, in
-    // French. Never waits: the sockets are bound at once, the receiving is the thread's.
+    // listens there instead of where it listened. Empty when it listens, otherwise why not, in
+    // French, and it goes on listening where it did, if it did. Never waits: the sockets are
+    // bound at once, the receiving is the thread's.
     QString Start(int port, bool network);
     // No more packets; those not yet delivered are dropped. Returns once the thread has ended.
     void Stop();
@@ -46,6 +47,11 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    // Binds the sockets of `port`, on this machine or the network, into `sockets`; 0, or the
+    // errno that stopped it with none left open.
+    static int BindSockets(int port, bool network, std::vector<int>& sockets);
+    // Receives on `sockets` from a new thread; 0, or the errno that stopped it.
+    int Listen(std::vector<int> sockets, bool network);
     void Run();
     void PostWake();
     void CloseSockets();
@@ -54,6 +60,7 @@ private:
     std::vector<int> sockets_;
     int stopFd_ = -1;
     int port_ = 0;
+    bool network_ = false;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<OscCommand> pending_;  // guarded by mutex_

@@ -362,19 +362,44 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
     EXPECT_EQ(input.Port(), port);
     EXPECT_EQ(LoadOscSettings(), (OscSettings{true, port, false}));
 
-    // Another port that is taken: the dialog says so and stays; Annuler keeps the port of before.
+    // Another port that is taken, on this machine or the network: the dialog says so and stays,
+    // and OSC goes on receiving on the port of before, which the dialog names; Annuler keeps it.
     OscListener taker({});
-    ASSERT_EQ(taker.Start(FreePort(), false), QString());
-    OscDlg again(input, nullptr);
-    again.PortBox()->setValue(taker.Port());
-    again.accept();
-    EXPECT_NE(again.result(), QDialog::Accepted);
-    EXPECT_FALSE(again.ProblemLabel()->isHidden());
-    EXPECT_TRUE(again.ProblemLabel()->text().contains(QString::number(taker.Port())));
-    EXPECT_EQ(LoadOscSettings(), (OscSettings{true, port, false}));
-    again.reject();
-    EXPECT_TRUE(input.Listening());
+    ASSERT_EQ(taker.Start(FreePort(), true), QString());
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network);
+        OscDlg again(input, nullptr);
+        again.PortBox()->setValue(taker.Port());
+        again.NetworkBox()->setChecked(network);
+        again.accept();
+        EXPECT_NE(again.result(), QDialog::Accepted);
+        EXPECT_FALSE(again.ProblemLabel()->isHidden());
+        const QString problem = again.ProblemLabel()->text();
+        EXPECT_TRUE(problem.contains(QString::number(taker.Port()))) << problem.toStdString();
+        EXPECT_TRUE(
+            problem.contains(QStringLiteral("OSC écoute toujours sur le port %1").arg(port)))
+            << problem.toStdString();
+        EXPECT_TRUE(input.Listening());
+        EXPECT_EQ(input.Port(), port);
+        EXPECT_EQ(input.Settings(), (OscSettings{true, port, false}));
+        EXPECT_EQ(input.PaneText(), QStringLiteral("OSC : port %1").arg(port));
+        const double e = network ? 0.5 : 0.25;
+        SendTo(port, OscPacket("/vandrel/map/1/e", {{'f', e}}));
+        ASSERT_TRUE(WaitFor([&] { return CaptureFern().maps[0].e == e; }));
+        EXPECT_EQ(LoadOscSettings(), (OscSettings{true, port, false}));
+        again.reject();
+        EXPECT_TRUE(input.Listening());
+        EXPECT_EQ(input.Port(), port);
+    }
+
+    // The same port, now on the network as well: the listener lets its own port go to take it
+    // again.
+    OscDlg widened(input, nullptr);
+    widened.NetworkBox()->setChecked(true);
+    widened.accept();
+    EXPECT_EQ(widened.result(), QDialog::Accepted);
     EXPECT_EQ(input.Port(), port);
+    EXPECT_EQ(input.Settings(), (OscSettings{true, port, true}));
 }
 
 }  // namespace
