@@ -1,7 +1,11 @@
 #include "PresetSlots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +36,17 @@ QString EntryName(const QByteArray& content) {
     return {};
 }
 
+// Where a link leads, as it is written in the link; empty when it is no link.
+QString LinkTarget(const QByteArray& link) {
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t size = ::readlink(link.constData(), target.data(), PATH_MAX);
+    if (size <= 0 || size >= PATH_MAX) {
+        return {};
+    }
+    target.truncate(size);
+    return DecodeFileName(target);
+}
+
 }  // namespace
 
 QString PresetFolder() {
@@ -53,7 +68,18 @@ PresetSlot ReadPresetSlot(int slot) {
         return preset;
     }
     const QString path = PresetPath(slot);
-    if (!FileExists(path)) {
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0) {
+        // Nothing there, or a link to a file still to be made: a figure can be saved there.
+        if (errno != ENOENT) {
+            preset.state = PresetSlot::State::Broken;
+            preset.reason = FileErrorReason(errno);
+        }
+        return preset;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        preset.state = PresetSlot::State::NotFile;
+        preset.reason = NotRegularFileReason(path);
         return preset;
     }
     IfsReadResult read;
@@ -107,11 +133,71 @@ bool ClearPresetSlot(int slot, QString* reason) {
         return true;
     }
     const QString path = PresetPath(slot);
-    if (std::remove(EncodeFileName(path).constData()) == 0 || errno == ENOENT) {
+    const QByteArray name = EncodeFileName(path);
+    // Not a file the program made or could have made: the user's own folder, pipe or device
+    // stays where it is, and so does a link that leads to one.
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *reason = QStringLiteral("ce n'est pas un fichier de figure : %1")
+                      .arg(NotRegularFileReason(path));
+        return false;
+    }
+    // unlink, unlike remove, never takes a folder that took the file's place meanwhile.
+    if (::unlink(name.constData()) == 0 || errno == ENOENT) {
         return true;
     }
     *reason = FileErrorReason(errno);
     return false;
+}
+
+QString PresetSlotRemedy(int slot) {
+    const QString path = PresetPath(slot);
+    const QByteArray name = EncodeFileName(path);
+    const QString otherSlot = QStringLiteral("choisissez un autre préréglage");
+    struct stat link {};
+    struct stat info {};
+    const bool exists = ::lstat(name.constData(), &link) == 0;
+    const bool reached = exists && ::stat(name.constData(), &info) == 0;
+    const int error = errno;
+    if (exists && S_ISLNK(link.st_mode)) {
+        const QString target = LinkTarget(name);
+        if (!reached && error == ELOOP) {
+            return QStringLiteral(
+                       "le lien %1 ne mène à aucun fichier (boucle de liens) : "
+                       "videz ce préréglage pour retirer le lien, ou %2")
+                .arg(path, otherSlot);
+        }
+        if (!reached) {
+            return QStringLiteral(
+                       "le lien %1 mène à %2, qui ne peut pas être créé : corrigez ou "
+                       "supprimez ce lien, ou %3")
+                .arg(path, target, otherSlot);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return QStringLiteral(
+                       "le lien %1 mène à %2, qui n'est pas un fichier : remplacez ce "
+                       "lien, ou %3")
+                .arg(path, target, otherSlot);
+        }
+        return QStringLiteral(
+                   "le lien %1 mène à %2 : vérifiez que ce fichier et son dossier "
+                   "sont accessibles en écriture, ou %3")
+            .arg(path, target, otherSlot);
+    }
+    if (reached && !S_ISREG(info.st_mode)) {
+        return QStringLiteral(
+                   "retirez vous-même %1 du dossier des préréglages pour y enregistrer "
+                   "une figure, ou %2")
+            .arg(path, otherSlot);
+    }
+    // As the writing itself judges it: for the superuser, a file no one may write.
+    if (reached &&
+        ((info.st_mode & 0222) == 0 ||
+         (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES))) {
+        return QStringLiteral("autorisez l'écriture du fichier %1, ou %2").arg(path, otherSlot);
+    }
+    return QStringLiteral("vérifiez que le dossier %1 est accessible en écriture")
+        .arg(PresetFolder());
 }
 
 QString PresetSlotText(int slot, const PresetSlot& preset) {
@@ -121,6 +207,8 @@ QString PresetSlotText(int slot, const PresetSlot& preset) {
             return QStringLiteral("%1 — vide").arg(number);
         case PresetSlot::State::Broken:
             return QStringLiteral("%1 — illisible : %2").arg(number, preset.reason);
+        case PresetSlot::State::NotFile:
+            return QStringLiteral("%1 — pas un fichier de figure").arg(number);
         case PresetSlot::State::Figure:
             break;
     }

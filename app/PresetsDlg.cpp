@@ -87,6 +87,10 @@ void PresetsDlg::Refresh() {
         item->setData(Qt::UserRole, static_cast<int>(preset.state));
         if (preset.state == PresetSlot::State::Broken) {
             item->setToolTip(preset.reason);
+        } else if (preset.state == PresetSlot::State::NotFile) {
+            item->setToolTip(QStringLiteral("%1 : vandrel n'y touche pas. Retirez-le du dossier "
+                                            "des préréglages pour utiliser ce préréglage.")
+                                 .arg(preset.reason));
         }
     }
     slots_->setCurrentRow(row);
@@ -106,9 +110,10 @@ void PresetsDlg::UpdateButtons() {
     const auto state = item != nullptr
                            ? static_cast<PresetSlot::State>(item->data(Qt::UserRole).toInt())
                            : PresetSlot::State::Empty;
-    save_->setEnabled(item != nullptr);
+    // What is not a file under a slot's name belongs to the user: neither replaced nor removed.
+    save_->setEnabled(item != nullptr && state != PresetSlot::State::NotFile);
     load_->setEnabled(state == PresetSlot::State::Figure);
-    clear_->setEnabled(state != PresetSlot::State::Empty);
+    clear_->setEnabled(state == PresetSlot::State::Figure || state == PresetSlot::State::Broken);
 }
 
 bool PresetsDlg::SaveHere() {
@@ -119,10 +124,9 @@ bool PresetsDlg::SaveHere() {
     QString reason;
     if (!WritePresetSlot(slot, FernOwner::Instance().Current().figure, figureName_, &reason)) {
         ShowMessage(this, QStringLiteral("Impossible d'enregistrer le préréglage %1 :\n%2.\nLe "
-                                         "préréglage reste comme il était ; vérifiez que le "
-                                         "dossier %3 est accessible en écriture.")
+                                         "préréglage reste comme il était ; %3.")
                               .arg(slot)
-                              .arg(reason, PresetFolder()));
+                              .arg(reason, PresetSlotRemedy(slot)));
         return false;
     }
     Refresh();
@@ -143,10 +147,11 @@ bool PresetsDlg::ClearChosen() {
     }
     QString reason;
     if (!ClearPresetSlot(slot, &reason)) {
-        ShowMessage(this, QStringLiteral("Impossible de vider le préréglage %1 :\n%2.\nVérifiez "
-                                         "que le dossier %3 est accessible en écriture.")
+        QString remedy = PresetSlotRemedy(slot);
+        remedy[0] = remedy[0].toUpper();
+        ShowMessage(this, QStringLiteral("Impossible de vider le préréglage %1 :\n%2.\n%3.")
                               .arg(slot)
-                              .arg(reason, PresetFolder()));
+                              .arg(reason, remedy));
         return false;
     }
     Refresh();

@@ -135,6 +135,13 @@ void Scenes::LoadSlot(int slot) {
                                  .arg(slot)
                                  .arg(preset.reason, PresetPath(slot)));
             return;
+        case PresetSlot::State::NotFile:
+            ShowStatusNotice(QStringLiteral("Le préréglage %1 n'est pas un fichier de figure : "
+                                            "%2. Retirez %3 du dossier des préréglages pour y "
+                                            "enregistrer une figure.")
+                                 .arg(slot)
+                                 .arg(preset.reason, PresetPath(slot)));
+            return;
         case PresetSlot::State::Figure:
             Load(preset.figure, slot);
             return;

@@ -477,10 +477,30 @@ void MidiInputManager::Poll() {
     }
     listing_ = true;
     const std::uint64_t generation = generation_;
+    // An open JACK port is looked up through the watch on its server: listing the ports would
+    // open new clients in this process, and each of them holds up the input's own client for
+    // a cycle of the server's; on a busy server such a client is refused now and then, which
+    // says nothing about the port.
+    if (state_ == State::Open && session_ && session_->port &&
+        session_->port->system == MidiSystem::Jack && session_->connection &&
+        session_->connection->jackWatch) {
+        MidiWorker::Shared().Post([this, generation, watch = session_->connection->jackWatch,
+                                   portName = session_->port->portName] {
+            const bool present = watch->HasPort(portName);
+            PostCall(this, [this, generation, present] {
+                listing_ = false;
+                if (generation == generation_ && !present && state_ == State::Open) {
+                    LoseInput();
+                }
+            });
+        });
+        return;
+    }
     const bool isVirtual = choice_.kind == MidiChoice::Kind::Virtual;
     MidiWorker::Shared().Post([this, generation, isVirtual] {
         std::vector<MidiPortInfo> ports;
         bool systemUp = false;
+        std::vector<MidiSystem> listed;
         {
             const QuietMidiLibraries quiet;
             // The virtual port needs a system to live on, not a port.
@@ -488,27 +508,40 @@ void MidiInputManager::Poll() {
                 systemUp =
                     MidiSystemAvailable(MidiSystem::Alsa) || MidiSystemAvailable(MidiSystem::Jack);
             } else {
-                ports = ListMidiInputPorts().Infos();
+                const MidiPortList list = ListMidiInputPorts();
+                ports = list.Infos();
+                for (MidiSystem system : {MidiSystem::Alsa, MidiSystem::Jack}) {
+                    if (list.Listed(system)) {
+                        listed.push_back(system);
+                    }
+                }
             }
         }
-        PostCall(this, [this, generation, systemUp, ports = std::move(ports)] {
+        PostCall(this, [this, generation, systemUp, ports = std::move(ports),
+                        listed = std::move(listed)] {
             listing_ = false;
             if (generation == generation_) {
-                OnPortsListed(ports, systemUp);
+                OnPortsListed(ports, listed, systemUp);
             }
         });
     });
 }
 
-void MidiInputManager::OnPortsListed(const std::vector<MidiPortInfo>& ports, bool systemUp) {
+void MidiInputManager::OnPortsListed(const std::vector<MidiPortInfo>& ports,
+                                     const std::vector<MidiSystem>& listed, bool systemUp) {
     if (state_ == State::Open && session_ && session_->port) {
         // A port of a server that ended and came back under the same name is listed again,
         // but the input on it is gone.
-        if (!ServerEnded() &&
-            std::find(ports.begin(), ports.end(), *session_->port) != ports.end()) {
+        if (ServerEnded()) {
+            LoseInput();
             return;
         }
-        LoseInput();
+        // Only a listing of the port's system that went through and lacks the port means
+        // that it went; a listing that failed leaves the input as it is.
+        if (std::find(listed.begin(), listed.end(), session_->port->system) != listed.end() &&
+            std::find(ports.begin(), ports.end(), *session_->port) == ports.end()) {
+            LoseInput();
+        }
         return;
     }
     if (state_ != State::Waiting) {

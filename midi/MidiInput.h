@@ -106,7 +106,9 @@ private:
     void EndSession(State state, const QString& notice = {});
     void SetState(State state);
     void Poll();
-    void OnPortsListed(const std::vector<MidiPortInfo>& ports, bool systemUp);
+    // `listed`: the systems whose ports were listed in full.
+    void OnPortsListed(const std::vector<MidiPortInfo>& ports,
+                       const std::vector<MidiSystem>& listed, bool systemUp);
     void UpdatePolling();
     bool ServerEnded() const;
     // The open input went: closes it and waits for it to come back.

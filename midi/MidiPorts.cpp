@@ -17,12 +17,16 @@ constexpr char CLIENT_NAME[] = "vandrel";
 constexpr char WATCH_NAME[] = "vandrel-watch";
 
 thread_local bool callFailed = false;
+thread_local bool callWarned = false;
 
 // RtMidi reports through this callback instead of printing; only errors, not warnings, mean
-// that the call failed. It runs on the thread that made the call.
+// that the call failed. It runs on the thread that made the call. A warning is kept apart: a
+// JACK client that cannot reach its server gives one, and then lists no port at all.
 void RecordRtMidiError(RtMidiError::Type type, const std::string& /*text*/, void* /*userData*/) {
     if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
         callFailed = true;
+    } else {
+        callWarned = true;
     }
 }
 
@@ -146,6 +150,10 @@ bool JackServerWatch::EndConfirmed() const {
     return Ended();
 }
 
+bool JackServerWatch::HasPort(const std::string& fullName) const {
+    return !Ended() && jack_port_by_name(client_, fullName.c_str()) != nullptr;
+}
+
 void KeepForever(std::shared_ptr<void> abandoned) {
     static std::mutex mutex;
     // Reachable from here, so that leak checkers do not report what is kept on purpose.
@@ -187,12 +195,16 @@ MidiPortList ListMidiInputPorts() {
         if (!client) {
             continue;
         }
+        callFailed = false;
+        callWarned = false;
         const unsigned int count = client->getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
             std::string name = client->getPortName(i);
             std::string product = ProductName(system, name);
             list.ports.push_back({{system, std::move(name), std::move(product)}, client.get(), i});
         }
+        const bool listed = !callFailed && !callWarned;
+        (system == MidiSystem::Alsa ? list.alsaListed : list.jackListed) = listed;
         list.clients.push_back(std::move(client));
     }
     return list;

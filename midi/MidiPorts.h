@@ -46,6 +46,10 @@ public:
     // Ended, asked once JACK had the time to report an end under way: the check before a client
     // of the server is closed. May stall on a stuck server, which is not taken for ended.
     bool EndConfirmed() const;
+    // Whether the server has a port of that full name ("client:port"), read from the server's
+    // shared table through the watch's own client: no new client is opened, which in a process
+    // whose input client is active would hold up that client's cycle. Any thread.
+    bool HasPort(const std::string& fullName) const;
 
 private:
     JackServerWatch() = default;
@@ -75,7 +79,15 @@ struct MidiPortList {
         unsigned int number;
     };
     std::vector<Entry> ports;
+    // Whether the system's ports were listed in full. A system that does not start, or whose
+    // client could not be opened (a server that refuses new clients), lists nothing: that says
+    // nothing about its ports.
+    bool alsaListed = false;
+    bool jackListed = false;
 
+    bool Listed(MidiSystem system) const {
+        return system == MidiSystem::Alsa ? alsaListed : jackListed;
+    }
     std::vector<MidiPortInfo> Infos() const;
 };
 MidiPortList ListMidiInputPorts();

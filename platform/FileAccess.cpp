@@ -25,6 +25,7 @@ constexpr ErrorText ERROR_TEXTS[] = {
     {ENOENT, "le fichier ou le dossier n'existe pas"},
     {ENOTDIR, "un élément du chemin n'est pas un dossier"},
     {EISDIR, "c'est un dossier"},
+    {ENOTEMPTY, "le dossier n'est pas vide"},
     {EROFS, "le système de fichiers est en lecture seule"},
     {ENOSPC, "le disque est plein"},
     {EDQUOT, "votre quota d'espace disque est atteint"},

@@ -384,6 +384,8 @@ TEST(FileErrorReasonTest, SpeaksFrenchForTheCommonErrors) {
     EXPECT_EQ(FileErrorReason(ENOSPC), QStringLiteral("le disque est plein"));
     EXPECT_EQ(FileErrorReason(EACCES),
               QStringLiteral("vous n'avez pas l'autorisation d'y accéder"));
+    // Removing a folder that still holds something.
+    EXPECT_EQ(FileErrorReason(ENOTEMPTY), QStringLiteral("le dossier n'est pas vide"));
     // Others fall back to the C library's text rather than to nothing.
     EXPECT_EQ(FileErrorReason(EPIPE), QString::fromLocal8Bit(std::strerror(EPIPE)));
 }

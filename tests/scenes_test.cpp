@@ -4,15 +4,19 @@
 // dialog and the tempo pane.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,9 +26,11 @@
 #include "CMainFrame.h"
 #include "CVandrelApp.h"
 #include "CVandrelView.h"
+#include "EmptyFolder.h"
 #include "FernModel.h"
 #include "FernMorph.h"
 #include "FernOwner.h"
+#include "Messages.h"
 #include "MidiClock.h"
 #include "MidiEvents.h"
 #include "OscInput.h"
@@ -204,6 +210,125 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
     EXPECT_TRUE(frame->MessageText().contains(broken.section(QStringLiteral(" : "), 1, -1) +
                                               QStringLiteral(". Corrigez")))
         << frame->MessageText().toStdString();
+}
+
+// What else than a figure file may stand under a slot's name: the list says what it is, the
+// buttons leave what is not a file alone, and a failed save or emptying names the real cause
+// and what to do about it.
+TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
+    struct Case {
+        const char* name;
+        void (*make)(const QByteArray& path, const QByteArray& data);
+        const char* listed;  // the list's text after "006 — "
+        bool isFile;         // whether Enregistrer and Vider are offered
+        const char* remedy;  // in the message of a save that fails
+        bool clears;         // whether Vider empties the slot
+    };
+    const Case cases[] = {
+        {"empty folder", [](const QByteArray& path, const QByteArray&) { ::mkdir(path, 0755); },
+         "pas un fichier de figure", false, "retirez vous-même", false},
+        {"folder with a file",
+         [](const QByteArray& path, const QByteArray&) {
+             ::mkdir(path, 0755);
+             QFile file(QString::fromLocal8Bit(path + "/note"));
+             file.open(QIODevice::WriteOnly);
+         },
+         "pas un fichier de figure", false, "retirez vous-même", false},
+        {"named pipe", [](const QByteArray& path, const QByteArray&) { ::mkfifo(path, 0644); },
+         "pas un fichier de figure", false, "retirez vous-même", false},
+        {"link to a device",
+         [](const QByteArray& path, const QByteArray&) { ::symlink("/dev/null", path); },
+         "pas un fichier de figure", false, "qui n'est pas un fichier : remplacez ce lien", false},
+        {"loop of links", [](const QByteArray& path, const QByteArray&) { ::symlink(path, path); },
+         "illisible : les liens symboliques forment une boucle ou une chaîne trop longue", true,
+         "ne mène à aucun fichier (boucle de liens) : videz ce préréglage", true},
+        {"link into a missing folder",
+         [](const QByteArray& path, const QByteArray& data) {
+             ::symlink(data + "/nowhere/006.ifs", path);
+         },
+         "vide", true, "qui ne peut pas être créé : corrigez ou supprimez ce lien", false},
+        {"file protected against writing",
+         [](const QByteArray& path, const QByteArray&) {
+             QFile file(QString::fromLocal8Bit(path));
+             file.open(QIODevice::WriteOnly);
+             file.write(TRIANGLE);
+             file.close();
+             ::chmod(path, 0444);
+         },
+         "triangle (4 transformations)", true, "autorisez l'écriture du fichier", true},
+    };
+    QStringList messages;
+    const MessageHandler previous =
+        SetMessageHandler([&messages](QWidget*, const QString& text) { messages.append(text); });
+    struct Restore {
+        MessageHandler handler;
+        ~Restore() { SetMessageHandler(handler); }
+    } restore{previous};
+    const QString path = PresetPath(6);
+    const QByteArray name = QFile::encodeName(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(PresetFolder()));
+        c.make(name, QFile::encodeName(data.path()));
+        struct stat before {};
+        ASSERT_EQ(::lstat(name, &before), 0);
+        const auto unchanged = [&] {
+            struct stat after {};
+            return ::lstat(name, &after) == 0 && after.st_mode == before.st_mode &&
+                   after.st_ino == before.st_ino && after.st_mtime == before.st_mtime;
+        };
+
+        PresetsDlg dialog(scenes, QStringLiteral("ma figure"));
+        dialog.SetCurrentSlot(6);
+        EXPECT_EQ(dialog.Slots()->item(6)->text(), QStringLiteral("006 — ") + c.listed);
+        QPushButton* save = nullptr;
+        QPushButton* clear = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("&Enregistrer la figure ici")) {
+                save = button;
+            } else if (button->text() == QStringLiteral("&Vider")) {
+                clear = button;
+            }
+        }
+        ASSERT_TRUE(save != nullptr && clear != nullptr);
+        EXPECT_EQ(save->isEnabled(), c.isFile);
+        EXPECT_EQ(clear->isEnabled(), c.isFile && std::string(c.listed) != "vide");
+
+        messages.clear();
+        EXPECT_FALSE(dialog.SaveHere());
+        EXPECT_EQ(messages.size(), 1);
+        const QString saveMessage = messages.value(0);
+        EXPECT_TRUE(saveMessage.contains(QString::fromUtf8(c.remedy))) << saveMessage.toStdString();
+        EXPECT_FALSE(saveMessage.contains(QStringLiteral("vérifiez que le dossier")))
+            << saveMessage.toStdString();
+        EXPECT_TRUE(unchanged());
+
+        if (std::string(c.listed) != "vide") {
+            messages.clear();
+            EXPECT_EQ(dialog.ClearChosen(), c.clears);
+            if (c.clears) {
+                EXPECT_EQ(dialog.Slots()->item(6)->text(), QStringLiteral("006 — vide"));
+                EXPECT_NE(::access(name, F_OK), 0);
+            } else {
+                EXPECT_TRUE(unchanged());
+                EXPECT_EQ(messages.size(), 1);
+                const QString clearMessage = messages.value(0);
+                EXPECT_TRUE(
+                    clearMessage.contains(QStringLiteral("ce n'est pas un fichier de figure : ")))
+                    << clearMessage.toStdString();
+                EXPECT_TRUE(clearMessage.contains(QString::fromUtf8(c.remedy), Qt::CaseInsensitive))
+                    << clearMessage.toStdString();
+            }
+        }
+        // Program Change says what the slot is instead of taking it for empty.
+        if (!c.isFile) {
+            ProgramChange(1, 6);
+            EXPECT_TRUE(frame->MessageText().startsWith(
+                QStringLiteral("Le préréglage 6 n'est pas un fichier de figure : ")))
+                << frame->MessageText().toStdString();
+        }
+        EmptyFolder(PresetFolder());
+    }
 }
 
 TEST_F(ScenesTest, OnlyTheChosenChannelLoads) {
