@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <string>
 
 #include "FernModel.h"
@@ -194,7 +195,8 @@ bool CVandrelDoc::PasteFigure(const QString& text) {
                                    "un texte de %1 Mo, bien plus long qu'une figure IFS (%2 Mo "
                                    "au plus).\nCopiez seulement le texte de la figure, puis "
                                    "recollez-le.")
-                        .arg(QString::number(static_cast<double>(text.size()) / (1 << 20), 'f', 1))
+                        .arg(QLocale(QLocale::French)
+                                 .toString(static_cast<double>(text.size()) / (1 << 20), 'f', 1))
                         .arg(MAX_PASTE_CHARS >> 20));
         return false;
     }

@@ -235,10 +235,17 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRe
     if (choice.path.isEmpty()) {
         return choice;
     }
+    return AskExportOptions(parent, choice.path, current, viewSize);
+}
+
+ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
+                              QSize viewSize) {
     ExportOptionsDialog options(parent, LoadExportDefaults(current), viewSize);
     if (options.exec() != QDialog::Accepted) {
         return {};
     }
+    ExportChoice choice;
+    choice.path = path;
     options.Fill(choice);
     SaveExportDefaults(options.Chosen());
     return choice;

@@ -44,6 +44,11 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested,
                              ExportRendering current = ExportRendering::Points,
                              QSize viewSize = {});
 
+// The second of those dialogs alone, for the file `path` already chosen; an empty path when the
+// user cancels.
+ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
+                              QSize viewSize);
+
 using ExportDialogHandler = std::function<ExportChoice(const QString& suggested)>;
 // Installs a handler in place of the dialogs (an empty one restores them); returns the previous
 // handler.

@@ -1,6 +1,7 @@
 // Pasting a clipboard text of ten megabytes, far larger than any figure, as the main thread
 // sees it: BM_PasteHugeText is Edition › Coller's whole work on it (refused unread), and
-// BM_ReadHugeText the reading that it saves, the text converted and parsed as a figure's is.
+// BM_ReadHugeText/10485760 the reading that it saves, the text converted and parsed as a
+// figure's is; BM_ReadHugeText/1048576 is that reading for the largest text a paste still reads.
 //
 //   build/bench/paste_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -18,14 +19,15 @@
 namespace {
 
 // Lines of prose, ten megabytes: what a large document copied by mistake looks like.
-QString HugeText() {
+QString HugeText(qsizetype size = 10 << 20) {
     const QString line =
         QStringLiteral("Une ligne de texte copiée d'un long document, ni IFS ni figure.\n");
     QString text;
-    text.reserve(10 << 20);
-    while (text.size() < (10 << 20)) {
+    text.reserve(size + line.size());
+    while (text.size() < size) {
         text += line;
     }
+    text.truncate(size);
     return text;
 }
 
@@ -43,7 +45,7 @@ void BM_PasteHugeText(benchmark::State& state) {
 BENCHMARK(BM_PasteHugeText)->Unit(benchmark::kMillisecond);
 
 void BM_ReadHugeText(benchmark::State& state) {
-    const QString text = HugeText();
+    const QString text = HugeText(state.range(0));
     for (auto _ : state) {
         const QByteArray bytes = text.toUtf8();
         const IfsReadResult read =
@@ -52,7 +54,7 @@ void BM_ReadHugeText(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
-BENCHMARK(BM_ReadHugeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHugeText)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

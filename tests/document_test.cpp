@@ -98,6 +98,9 @@ protected:
     }
 
     void TearDown() override {
+        // The view is process-wide: the next test starts from the start view.
+        FernModel::scale = FernOwner::START_VIEW.scale;
+        FernModel::panOffset = {FernOwner::START_VIEW.panX, FernOwner::START_VIEW.panY};
         EmptyFolder(dir.path());
         SetMessageHandler({});
         SetFileDialogHandler({});
@@ -319,9 +322,12 @@ TEST_F(DocumentTest, PasteFramesAFigureAndRefusesAHugeTextAtOnce) {
     Command(Ids::ID_EDIT_PASTE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Impossible de coller la figure :")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("un texte de 10,0 Mo")));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Copiez seulement le texte de la figure")));
     EXPECT_TRUE(SameMaps(CaptureFern(), before));
     EXPECT_EQ(CaptureFern().view, before.view);
+    // The placed view follows the frame's size no more, for the tests that come after.
+    owner.SetScale(50);
 }
 
 // Réinitialiser la fougère: the start fern at the start view, whatever the zoom, as one step.
@@ -620,6 +626,10 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
     ASSERT_TRUE(owner.FitFigure());
     const QRect inView = DrawnBox(RenderStartPicture(viewSize), qRgb(255, 255, 255));
     ASSERT_FALSE(inView.isEmpty());
+    // The handler goes with the test, however it ends.
+    const struct HandlerReset {
+        ~HandlerReset() { SetExportDialogHandler({}); }
+    } reset;
     for (const ExportRendering rendering : {ExportRendering::Points, ExportRendering::Density}) {
         for (const QSize size : {QSize(viewSize.width() * 2, viewSize.height()),
                                  QSize(viewSize.width() / 2, viewSize.height() * 2)}) {
@@ -649,7 +659,6 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
             QFile::remove(path);
         }
     }
-    SetExportDialogHandler({});
 }
 
 // The export's own dialog, after the file: the rendering, a size of its own and the quality,
@@ -719,27 +728,31 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
 // quality in its range; kept values that make no sense give the defaults.
 TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
     const QString path = dir.filePath("choisie.png");
-    std::function<void()> answerDialogs;
-    std::function<void(QDialog*)> options;
-    answerDialogs = [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-            files->selectFile(path);
-            QTimer::singleShot(0, answerDialogs);
-            dialog->accept();
-            return;
-        }
-        options(dialog);
+    // Runs the options dialog, answered by `answer` once it is up.
+    const auto ask = [&](const std::function<void(QDialog*)>& answer) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no options dialog";
+                return;
+            }
+            answer(dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        return AskExportOptions(frame, path, ExportRendering::Points, QSize(400, 300));
     };
     const auto ok = [](QDialog* dialog) {
         return dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     };
     // Density, a size of its own, a quality typed; out of range, OK is refused.
     bool refused = false;
-    options = [&](QDialog* dialog) {
+    ExportChoice choice = ask([&](QDialog* dialog) {
         const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
         const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+        ASSERT_EQ(combos.size(), 3);
+        ASSERT_EQ(sides.size(), 2);
         combos[0]->setCurrentIndex(1);
         combos[1]->setCurrentIndex(3);
         sides[0]->setValue(1234);
@@ -751,33 +764,33 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
         combos[2]->setEditText(QStringLiteral("12345"));
         ASSERT_TRUE(ok(dialog)->isEnabled());
         ok(dialog)->click();
-    };
-    QTimer::singleShot(0, answerDialogs);
-    ExportChoice choice = AskExportChoice(frame, path, ExportRendering::Points, QSize(400, 300));
+    });
     EXPECT_TRUE(refused);
+    EXPECT_EQ(choice.path, path);
     EXPECT_EQ(choice.rendering, ExportRendering::Density);
     EXPECT_EQ(choice.size, QSize(1234, 567));
     EXPECT_EQ(choice.quality, 12345.0);
 
-    // The next export, here or after a restart, offers them again.
+    // The next export, here or after a restart, offers them again; Annuler keeps nothing.
     const auto offered = [&] {
         QStringList shown;
-        options = [&](QDialog* dialog) {
-            const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
-            const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
-            shown = {combos[0]->currentText(), combos[1]->currentText(),
-                     QString::number(sides[0]->value()), QString::number(sides[1]->value()),
-                     combos[2]->currentText()};
-            dialog->reject();
-        };
-        QTimer::singleShot(0, answerDialogs);
-        EXPECT_TRUE(
-            AskExportChoice(frame, path, ExportRendering::Points, QSize(400, 300)).path.isEmpty());
+        EXPECT_TRUE(ask([&](QDialog* dialog) {
+                        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+                        const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+                        ASSERT_EQ(combos.size(), 3);
+                        ASSERT_EQ(sides.size(), 2);
+                        shown = {combos[0]->currentText(), combos[1]->currentText(),
+                                 QString::number(sides[0]->value()),
+                                 QString::number(sides[1]->value()), combos[2]->currentText()};
+                        combos[0]->setCurrentIndex(0);
+                        dialog->reject();
+                    }).path.isEmpty());
         return shown;
     };
     const QStringList kept = {QStringLiteral("Densité"), QStringLiteral("Autre taille"),
                               QStringLiteral("1234"), QStringLiteral("567"),
                               QStringLiteral("12345")};
+    EXPECT_EQ(offered(), kept);
     EXPECT_EQ(offered(), kept);
     Restart();
     EXPECT_EQ(offered(), kept);

@@ -776,7 +776,7 @@ QImage RenderRegion(QSize viewSize, QSize size) {
     // As many points per area of the figure as the view draws, up to what a picture four times
     // as large draws.
     const double ratio = placed.scale / FernModel::scale;
-    const double share = std::clamp(ratio * ratio, 1.0, 16.0);
+    const double share = std::isfinite(ratio) ? std::clamp(ratio * ratio, 1.0, 16.0) : 1.0;
     return DrawDetached(size, placed.scale, static_cast<int>(POINT_COUNT * share), FERN_ORIGIN_X,
                         FERN_ORIGIN_Y, placed.panX, placed.panY);
 }
