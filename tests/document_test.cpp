@@ -326,8 +326,10 @@ TEST_F(DocumentTest, PasteFramesAFigureAndRefusesAHugeTextAtOnce) {
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Copiez seulement le texte de la figure")));
     EXPECT_TRUE(SameMaps(CaptureFern(), before));
     EXPECT_EQ(CaptureFern().view, before.view);
-    // The placed view follows the frame's size no more, for the tests that come after.
+    // The placed view follows the frame's size no more, and the clipboard is emptied, for the
+    // tests that come after.
     owner.SetScale(50);
+    QGuiApplication::clipboard()->clear();
 }
 
 // Réinitialiser la fougère: the start fern at the start view, whatever the zoom, as one step.
@@ -631,8 +633,8 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
         ~HandlerReset() { SetExportDialogHandler({}); }
     } reset;
     for (const ExportRendering rendering : {ExportRendering::Points, ExportRendering::Density}) {
-        for (const QSize size : {QSize(viewSize.width() * 2, viewSize.height()),
-                                 QSize(viewSize.width() / 2, viewSize.height() * 2)}) {
+        for (const QSize size : {QSize(viewSize.width(), viewSize.height() / 2),
+                                 QSize(viewSize.width() / 2, viewSize.height())}) {
             SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
                          (rendering == ExportRendering::Density ? " density" : " points"));
             const QString path = dir.filePath(QStringLiteral("region.png"));
