@@ -413,13 +413,18 @@ void CMainFrame::OnExportImage() {
         }
         // The figure, its view and its look as they are now: later changes do not reach the
         // picture being drawn.
+        // A size of its own shows the region the view shows, scaled to fit.
+        FernFigure figure = CaptureFern();
+        if (choice.size.isValid()) {
+            figure.view = RegionView(viewSize, choice.size);
+        }
         const int factor = choice.size.isValid() ? 1 : choice.factor;
-        StartDensityExport(DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), size,
-                                             factor, choice.quality),
-                           target.path, target.format);
+        StartDensityExport(
+            DensityPictureFor(figure, FernOwner::Instance().Look(), size, factor, choice.quality),
+            target.path, target.format);
         return;
     }
-    const QImage image = choice.size.isValid() ? RenderStartPicture(choice.size)
+    const QImage image = choice.size.isValid() ? RenderRegion(viewSize, choice.size)
                          : choice.factor == 1
                              ? view_->Canvas()
                              : RenderEnlarged(view_->Canvas().size(), choice.factor);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <string>
 
 #include "FernModel.h"
@@ -20,6 +21,8 @@ namespace {
 // An IFS text of four maps takes a few hundred bytes; a larger file is of another kind and is
 // not read into memory.
 constexpr qint64 MAX_FERN_FILE = 1 << 20;
+// The same bound for a pasted text, in characters: a larger one is refused before it is read.
+constexpr qsizetype MAX_PASTE_CHARS = MAX_FERN_FILE;
 
 }  // namespace
 
@@ -185,13 +188,26 @@ bool CVandrelDoc::OnCmdMsg(int id, bool execute) {
 }
 
 bool CVandrelDoc::PasteFigure(const QString& text) {
+    if (text.size() > MAX_PASTE_CHARS) {
+        // Far larger than any figure: reading it would only hold the window.
+        ShowMessage(window_,
+                    QStringLiteral("Impossible de coller la figure :\nle Presse-papiers contient "
+                                   "un texte de %1 Mo, bien plus long qu'une figure IFS (%2 Mo "
+                                   "au plus).\nCopiez seulement le texte de la figure, puis "
+                                   "recollez-le.")
+                        .arg(QLocale(QLocale::French)
+                                 .toString(static_cast<double>(text.size()) / (1 << 20), 'f', 1))
+                        .arg(MAX_PASTE_CHARS >> 20));
+        return false;
+    }
     const QByteArray bytes = text.toUtf8();
     const IfsReadResult read =
         ReadIfs(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QString reason;
     switch (read.kind) {
         case IfsReadResult::Kind::Figure:
-            return FernOwner::Instance().Load(read.figure, "le collage");
+            // A figure without a view is framed, as a file opened is.
+            return FernOwner::Instance().Load(read.figure, "le collage", NoView::Fit);
         case IfsReadResult::Kind::Invalid:
             reason = QString::fromStdString(read.message) +
                      QStringLiteral(".\nCorrigez le texte copié, puis recollez-le");

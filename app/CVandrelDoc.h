@@ -56,8 +56,9 @@ public:
     // from the first draw, so that a file always gives the same picture. A file without a view
     // opens framed in the owner's frame (the view, or the picture of --render).
     static void ShowFigure(const FernFigure& figure, const QString& name);
-    // Takes IFS text as the figure, one undo step; otherwise says why in French, naming the
-    // line, and changes nothing.
+    // Takes IFS text as the figure, one undo step, framed when it records no view; otherwise
+    // says why in French, naming the line, and changes nothing. A text of more than a
+    // megabyte's worth of characters is refused at once, unread.
     bool PasteFigure(const QString& text);
     // Edition, Coller: the clipboard's text.
     void OnEditPaste();

@@ -10,12 +10,18 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageWriter>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "DensityExport.h"
+#include "Settings.h"
 
 namespace {
 
@@ -24,16 +30,46 @@ ExportDialogHandler& Handler() {
     return handler;
 }
 
+const QString RENDERING_KEY = QStringLiteral("Export/Rendering");
+const QString SIZE_KEY = QStringLiteral("Export/Size");
+const QString WIDTH_KEY = QStringLiteral("Export/Width");
+const QString HEIGHT_KEY = QStringLiteral("Export/Height");
+const QString QUALITY_KEY = QStringLiteral("Export/Quality");
+
+// The size row for `factor` (1, 2 or 4; 0 for a size of its own).
+int SizeRow(int factor) {
+    switch (factor) {
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 0:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// A whole number in [low, high] as the settings hold it, else nothing.
+std::optional<int> WholeSetting(const QSettings& settings, const QString& key, int low, int high) {
+    bool ok = false;
+    const int value = settings.value(key).toString().toInt(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // The picture's size and rendering, asked once the file is chosen.
 class ExportOptionsDialog : public QDialog {
 public:
-    ExportOptionsDialog(QWidget* parent, ExportRendering current, QSize viewSize)
+    ExportOptionsDialog(QWidget* parent, const ExportDefaults& defaults, QSize viewSize)
         : QDialog(parent) {
         setWindowTitle(QStringLiteral("Exporter l'image"));
         auto* form = new QFormLayout;
         rendering_ = new QComboBox(this);
         rendering_->addItems({QStringLiteral("Points"), QStringLiteral("Densité")});
-        rendering_->setCurrentIndex(current == ExportRendering::Density ? 1 : 0);
+        rendering_->setCurrentIndex(defaults.rendering == ExportRendering::Density ? 1 : 0);
         form->addRow(QStringLiteral("&Rendu :"), rendering_);
 
         size_ = new QComboBox(this);
@@ -47,6 +83,7 @@ public:
                            factor);
         }
         size_->addItem(QStringLiteral("Autre taille"), 0);
+        size_->setCurrentIndex(SizeRow(defaults.factor));
         form->addRow(QStringLiteral("&Taille :"), size_);
         auto* sides = new QHBoxLayout;
         width_ = new QSpinBox(this);
@@ -55,21 +92,33 @@ public:
             side->setRange(1, MAX_DENSITY_SIDE);
             side->setSuffix(QStringLiteral(" px"));
         }
-        width_->setValue(viewSize.isValid() ? viewSize.width() : 1920);
-        height_->setValue(viewSize.isValid() ? viewSize.height() : 1080);
+        const QSize own = defaults.size.isValid() ? defaults.size
+                          : viewSize.isValid()    ? viewSize
+                                                  : QSize(1920, 1080);
+        width_->setValue(own.width());
+        height_->setValue(own.height());
         sides->addWidget(width_);
         sides->addWidget(new QLabel(QStringLiteral("×"), this));
         sides->addWidget(height_);
         form->addRow(QStringLiteral("Largeur × hauteur :"), sides);
 
+        // Any whole number in the range, typed, or one of the usual ones from the list.
         quality_ = new QComboBox(this);
+        quality_->setEditable(true);
+        quality_->setInsertPolicy(QComboBox::NoInsert);
         for (const double quality : EXPORT_QUALITIES) {
-            quality_->addItem(QStringLiteral("%1 points par pixel").arg(quality), quality);
+            quality_->addItem(QString::number(quality));
         }
-        form->addRow(QStringLiteral("&Qualité :"), quality_);
+        quality_->setValidator(new QIntValidator(MIN_EXPORT_QUALITY, MAX_EXPORT_QUALITY, quality_));
+        quality_->setCurrentText(QString::number(defaults.quality));
+        quality_->setToolTip(QStringLiteral("Points par pixel, de %1 à %2")
+                                 .arg(MIN_EXPORT_QUALITY)
+                                 .arg(MAX_EXPORT_QUALITY));
+        form->addRow(QStringLiteral("&Qualité (points par pixel) :"), quality_);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+        ok_ = buttons->button(QDialogButtonBox::Ok);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto* layout = new QVBoxLayout(this);
@@ -77,6 +126,7 @@ public:
         layout->addWidget(buttons);
         connect(rendering_, &QComboBox::currentIndexChanged, this, [this] { Follow(); });
         connect(size_, &QComboBox::currentIndexChanged, this, [this] { Follow(); });
+        connect(quality_, &QComboBox::editTextChanged, this, [this] { Follow(); });
         Follow();
     }
 
@@ -88,16 +138,33 @@ public:
             choice.factor = 1;
             choice.size = QSize(width_->value(), height_->value());
         }
-        choice.quality = quality_->currentData().toDouble();
+        choice.quality = Quality();
+    }
+
+    // What the dialog shows now, to offer again next time.
+    ExportDefaults Chosen() const {
+        return {
+            rendering_->currentIndex() == 1 ? ExportRendering::Density : ExportRendering::Points,
+            size_->currentData().toInt(), QSize(width_->value(), height_->value()), Quality()};
     }
 
 private:
-    // The sides for another size only, the quality for density only.
+    int Quality() const {
+        bool ok = false;
+        const int quality = quality_->currentText().trimmed().toInt(&ok);
+        return ok ? std::clamp(quality, MIN_EXPORT_QUALITY, MAX_EXPORT_QUALITY)
+                  : static_cast<int>(EXPORT_QUALITIES[0]);
+    }
+
+    // The sides for another size only, the quality for density only; OK while the quality is a
+    // number in its range.
     void Follow() {
         const bool own = size_->currentData().toInt() == 0;
         width_->setEnabled(own);
         height_->setEnabled(own);
-        quality_->setEnabled(rendering_->currentIndex() == 1);
+        const bool density = rendering_->currentIndex() == 1;
+        quality_->setEnabled(density);
+        ok_->setEnabled(!density || quality_->lineEdit()->hasAcceptableInput());
     }
 
     QComboBox* rendering_;
@@ -105,9 +172,55 @@ private:
     QSpinBox* width_;
     QSpinBox* height_;
     QComboBox* quality_;
+    QPushButton* ok_;
 };
 
 }  // namespace
+
+ExportDefaults LoadExportDefaults(ExportRendering current) {
+    ExportDefaults defaults;
+    defaults.rendering = current;
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    if (!settings) {
+        return defaults;
+    }
+    const QString rendering = settings->value(RENDERING_KEY).toString();
+    if (rendering == QLatin1String("points")) {
+        defaults.rendering = ExportRendering::Points;
+    } else if (rendering == QLatin1String("density")) {
+        defaults.rendering = ExportRendering::Density;
+    }
+    const QString size = settings->value(SIZE_KEY).toString();
+    defaults.factor = size == QLatin1String("2")       ? 2
+                      : size == QLatin1String("4")     ? 4
+                      : size == QLatin1String("other") ? 0
+                                                       : 1;
+    const std::optional<int> width = WholeSetting(*settings, WIDTH_KEY, 1, MAX_DENSITY_SIDE);
+    const std::optional<int> height = WholeSetting(*settings, HEIGHT_KEY, 1, MAX_DENSITY_SIDE);
+    if (width && height) {
+        defaults.size = QSize(*width, *height);
+    }
+    defaults.quality = WholeSetting(*settings, QUALITY_KEY, MIN_EXPORT_QUALITY, MAX_EXPORT_QUALITY)
+                           .value_or(defaults.quality);
+    return defaults;
+}
+
+void SaveExportDefaults(const ExportDefaults& defaults) {
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    if (!settings) {
+        return;
+    }
+    settings->setValue(RENDERING_KEY, defaults.rendering == ExportRendering::Density
+                                          ? QStringLiteral("density")
+                                          : QStringLiteral("points"));
+    settings->setValue(SIZE_KEY, defaults.factor == 0 ? QStringLiteral("other")
+                                                      : QString::number(defaults.factor));
+    if (defaults.size.isValid()) {
+        settings->setValue(WIDTH_KEY, defaults.size.width());
+        settings->setValue(HEIGHT_KEY, defaults.size.height());
+    }
+    settings->setValue(QUALITY_KEY, defaults.quality);
+}
 
 ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRendering current,
                              QSize viewSize) {
@@ -122,11 +235,19 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRe
     if (choice.path.isEmpty()) {
         return choice;
     }
-    ExportOptionsDialog options(parent, current, viewSize);
+    return AskExportOptions(parent, choice.path, current, viewSize);
+}
+
+ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
+                              QSize viewSize) {
+    ExportOptionsDialog options(parent, LoadExportDefaults(current), viewSize);
     if (options.exec() != QDialog::Accepted) {
         return {};
     }
+    ExportChoice choice;
+    choice.path = path;
     options.Fill(choice);
+    SaveExportDefaults(options.Chosen());
     return choice;
 }
 

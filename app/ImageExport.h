@@ -20,11 +20,34 @@ struct ExportChoice {
     double quality = 300.0;
 };
 
-// Asks for the file, then for the rendering (`current` chosen at first), the size and the
-// quality.
+// The qualities the export takes, in points per pixel: any whole number between these.
+constexpr int MIN_EXPORT_QUALITY = 10;
+constexpr int MAX_EXPORT_QUALITY = 100000;
+
+// What the options dialog offers at first: the choices last made, kept in the settings
+// (Export/Rendering, Export/Size, Export/Width, Export/Height, Export/Quality).
+struct ExportDefaults {
+    ExportRendering rendering = ExportRendering::Points;
+    int factor = 1;  // 1, 2 or 4; 0 for a size of its own
+    QSize size;      // the size of its own; invalid when none was kept
+    int quality = 300;
+};
+// The kept choices; a value missing or out of place gives its default (`current` for the
+// rendering, 1× for the size, none for the sides, 300 for the quality).
+ExportDefaults LoadExportDefaults(ExportRendering current);
+void SaveExportDefaults(const ExportDefaults& defaults);
+
+// Asks for the file, then for the rendering, the size and the quality, offering the choices
+// last made (the rendering `current` until one is made); an accepted dialog keeps its choices
+// for the next export, in this run and the next.
 ExportChoice AskExportChoice(QWidget* parent, const QString& suggested,
                              ExportRendering current = ExportRendering::Points,
                              QSize viewSize = {});
+
+// The second of those dialogs alone, for the file `path` already chosen; an empty path when the
+// user cancels.
+ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
+                              QSize viewSize);
 
 using ExportDialogHandler = std::function<ExportChoice(const QString& suggested)>;
 // Installs a handler in place of the dialogs (an empty one restores them); returns the previous

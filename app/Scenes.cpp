@@ -185,11 +185,18 @@ void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
     FernOwner& owner = FernOwner::Instance();
     const FernFigure from = owner.Current().figure;
     FernFigure to = figure;
+    const QSize size = frameSize_ ? frameSize_() : QSize();
+    const bool sized = size.width() > 0 && size.height() > 0;
+    if (to.view && to.window && sized) {
+        // A view set in a window of another size ends on the same region, as opening the
+        // preset's file would show it.
+        to.view = ViewInPicture(*to.view, *to.window, size.width(), size.height());
+    }
+    to.window.reset();
     if (!to.view) {
         // A preset without a view ends framed, as opening its file would show it.
-        const QSize size = frameSize_ ? frameSize_() : QSize();
         const std::optional<FernBox> box = FigureBox(to);
-        to.view = size.width() > 0 && size.height() > 0 && box
+        to.view = sized && box
                       ? FitView(*box, size.width(), size.height(), FRAME_MARGIN, FernModel::scale)
                       : from.view;
     }

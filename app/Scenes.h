@@ -29,7 +29,8 @@ public:
     // The beat counts a morph can last while a clock runs.
     static constexpr int BEAT_CHOICES[] = {1, 2, 4, 8};
 
-    // `frameSize` gives the picture's size, to frame a preset that has no view of its own.
+    // `frameSize` gives the picture's size, to frame a preset that has no view of its own and to
+    // place one whose view was set in a window of another size.
     explicit Scenes(std::function<QSize()> frameSize, QObject* parent = nullptr);
     ~Scenes() override;
     Scenes(const Scenes&) = delete;

@@ -16,6 +16,7 @@ namespace {
 constexpr int ROW_NUMBERS = 7;
 constexpr int ROW_NUMBERS_3D = 13;
 constexpr std::string_view VIEW_TAG = "vandrel-view";
+constexpr std::string_view WINDOW_TAG = "vandrel-window";
 constexpr std::string_view BOUNDS_TAG = "vandrel-bounds";
 constexpr std::string_view COLOURS_TAG = "vandrel-colours";
 constexpr std::string_view BACKGROUND_TAG = "vandrel-background";
@@ -223,6 +224,20 @@ std::optional<FernView> ViewFromComment(std::string_view comment) {
     return view;
 }
 
+std::optional<FernWindow> WindowFromComment(std::string_view comment) {
+    const auto numbers = NumbersAfter(comment, WINDOW_TAG, 2);
+    const auto side = [](double v) { return v == std::trunc(v) && v >= 1 && v <= MAX_WINDOW_SIDE; };
+    if (!numbers || !side((*numbers)[0]) || !side((*numbers)[1])) {
+        return std::nullopt;
+    }
+    return FernWindow{static_cast<int>((*numbers)[0]), static_cast<int>((*numbers)[1])};
+}
+
+bool WindowInRange(const FernWindow& window) {
+    return window.width >= 1 && window.width <= MAX_WINDOW_SIDE && window.height >= 1 &&
+           window.height <= MAX_WINDOW_SIDE;
+}
+
 // Six hexadecimal digits, 0xRRGGBB.
 std::optional<std::uint32_t> ParseRgb(std::string_view word) {
     std::uint32_t rgb = 0;
@@ -351,6 +366,9 @@ FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_
     for (std::string_view comment : comments) {
         if (const auto view = ViewFromComment(comment)) {
             figure.view = view;
+        }
+        if (const auto window = WindowFromComment(comment)) {
+            figure.window = window;
         }
         if (const auto recorded = NumbersAfter(comment, BOUNDS_TAG, count)) {
             bool agrees = true;
@@ -647,6 +665,10 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
         AppendNumbers(out, {figure.view->scale, static_cast<double>(figure.view->panX),
                             static_cast<double>(figure.view->panY)});
         out += '\n';
+        if (figure.window && WindowInRange(*figure.window)) {
+            out += "  ; " + std::string(WINDOW_TAG) + ' ' + std::to_string(figure.window->width) +
+                   ' ' + std::to_string(figure.window->height) + '\n';
+        }
     }
     if (!SameBits(BoundsFromProbabilities(p), bounds)) {
         out += "  ; " + std::string(BOUNDS_TAG);

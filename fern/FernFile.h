@@ -34,6 +34,19 @@ struct FernView {
     friend bool operator==(const FernView&, const FernView&) = default;
 };
 
+// The size in pixels of the picture a view was set in. With it, a view means the region of the
+// figure that picture showed, which a picture of another size shows whole, centred
+// (FernFraming's ViewInPicture); without it, a view means pixels of whatever picture shows it.
+struct FernWindow {
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const FernWindow&, const FernWindow&) = default;
+};
+
+// The sides a window line may give: a picture larger than any screen or image is no window.
+constexpr int MAX_WINDOW_SIDE = 1 << 16;
+
 // What a file holds for the model: the maps in the chaos game's order (A1, A2, A3, the extra
 // maps, A4: the main map last), the model's cumulative bounds (its `thresholds` cells, one per
 // map) and, when the file records it, the view. A figure read or captured has 4 to MAX_MAPS
@@ -45,6 +58,8 @@ struct FernFigure {
     // The map colours and the tone mapping of density pictures; the defaults when the file
     // records none.
     FernLook look;
+    // The picture the view was set in, when known (see FernWindow).
+    std::optional<FernWindow> window;
 };
 
 // True when both have as many maps and bounds and they are the same bit for bit; the view is not
@@ -78,6 +93,9 @@ struct IfsReadResult {
 //     ; vandrel-gamma 2.2
 //     ; vandrel-vibrancy 1
 //     ; vandrel-quality 1000
+// The view, "; vandrel-view SCALE PANX PANY", is in pixels of the picture that shows it unless
+// the entry also has "; vandrel-window WIDTH HEIGHT", the size of the picture it was set in
+// (whole numbers from 1 to MAX_WINDOW_SIDE; a line out of range is passed over).
 // They are comments, which no fault in them makes the file unreadable: a line that is not a tag
 // and its value, a number that is not finite or lies outside its range (MIN_BRIGHTNESS to
 // MAX_BRIGHTNESS and so on, in FernLook.h) is passed over and its setting keeps the default; a
@@ -87,10 +105,10 @@ IfsReadResult ReadIfs(std::string_view text);
 
 // Writes one entry named `name` (blanks and the format's own signs replaced): every map in the
 // figure's order, each number as the shortest text that reads back to the same double, then
-// the view, where the p's alone would not give back the bounds bit for bit the exact bounds,
-// and each setting of the look that is not the default (the colours when one map's is not), all
-// in comment lines that other programs skip. A figure with the default look gives the text it
-// gave before figures had a look.
+// the view and, with it, the figure's window when it has one, where the p's alone would not give
+// back the bounds bit for bit the exact bounds, and each setting of the look that is not the
+// default (the colours when one map's is not), all in comment lines that other programs skip. A
+// figure with the default look gives the text it gave before figures had a look.
 std::string WriteIfs(const FernFigure& figure, std::string_view name);
 
 // True when the figure is one that ReadIfs takes back: 1 to MAX_MAPS maps, one bound per map,

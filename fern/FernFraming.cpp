@@ -114,3 +114,27 @@ FernView FitView(const FernBox& box, int width, int height, double margin, doubl
         CentringPan(FERN_ORIGIN_Y - pixel(box.top), FERN_ORIGIN_Y - pixel(box.bottom), height);
     return view;
 }
+
+FernView ViewInPicture(const FernView& view, const FernWindow& window, int width, int height) {
+    if ((window.width == width && window.height == height) || window.width <= 0 ||
+        window.height <= 0 || width <= 0 || height <= 0) {
+        return view;
+    }
+    const double ratio = std::min(static_cast<double>(width) / window.width,
+                                  static_cast<double>(height) / window.height);
+    double scale = view.scale * ratio;
+    if (!(std::isfinite(scale) && scale > 0)) {
+        scale = view.scale;
+    }
+    // The region's centre in fern units, then the pan that puts it at the new picture's centre.
+    const double centreX = (window.width / 2.0 - FERN_ORIGIN_X - view.panX) / view.scale;
+    const double centreY = (FERN_ORIGIN_Y + view.panY - window.height / 2.0) / view.scale;
+    const auto pan = [](double v) {
+        return std::isnan(v) ? 0 : ClampToInt32(std::llround(std::clamp(v, -4e18, 4e18)));
+    };
+    FernView placed;
+    placed.scale = scale;
+    placed.panX = pan(width / 2.0 - FERN_ORIGIN_X - scale * centreX);
+    placed.panY = pan(height / 2.0 - FERN_ORIGIN_Y + scale * centreY);
+    return placed;
+}

@@ -32,3 +32,10 @@ std::optional<FernBox> FigureBox(const FernFigure& figure, int count = POINT_COU
 // whose fit gives no positive finite scale) keeps `fallbackScale` and is centred. The scale is
 // always positive and finite, the pan within the 32-bit range.
 FernView FitView(const FernBox& box, int width, int height, double margin, double fallbackScale);
+
+// The view that shows, in a picture of width x height pixels, the region that `view` shows in a
+// picture of `window`'s size: the same centre, scaled by the smaller of the two ratios of the
+// sides so that the whole region fits. The same size gives `view` itself. The scale stays
+// positive and finite (a ratio that would make it otherwise keeps the view's scale), the pan
+// within the 32-bit range.
+FernView ViewInPicture(const FernView& view, const FernWindow& window, int width, int height);

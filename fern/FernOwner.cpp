@@ -43,8 +43,13 @@ std::int64_t FernOwner::Now() const {
     return clock_ ? clock_() : SteadyNowMs();
 }
 
-void FernOwner::Start() {
+void FernOwner::StopFollowing() {
     fitted_ = false;
+    placed_.reset();
+}
+
+void FernOwner::Start() {
+    StopFollowing();
     look_ = FernLook{};
     frameWidth_ = 0;
     frameHeight_ = 0;
@@ -66,6 +71,11 @@ void FernOwner::Generate() {
 FernFigure FernOwner::Figure() const {
     FernFigure figure = CaptureFern();
     figure.look = look_;
+    // The view is written with the picture it is seen in, so that a picture of another size
+    // shows the same region.
+    if (frameWidth_ > 0 && frameHeight_ > 0) {
+        figure.window = FernWindow{frameWidth_, frameHeight_};
+    }
     return figure;
 }
 
@@ -154,7 +164,7 @@ bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
 
 bool FernOwner::Change(const FernChange& change, const std::function<void()>& apply) {
     // A new figure is no longer the one the view was fitted to.
-    fitted_ = false;
+    StopFollowing();
     const FernState before = Current();
     apply();
     if (!CanBeWritten(Figure()) && CanBeWritten(before.figure)) {
@@ -179,22 +189,47 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
 
 bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView noView) {
     const bool fit = noView == NoView::Fit && !figure.view;
-    // The fitted view goes into the step with the figure, so that undo takes both back.
-    const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit] {
+    std::optional<Placed> placed;
+    if (figure.view && figure.window) {
+        placed = Placed{*figure.view, *figure.window};
+    }
+    // The fitted or placed view goes into the step with the figure, so that undo takes both
+    // back.
+    const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit, &placed] {
         ApplyFern(figure);
         SetLook(figure.look, figure.maps.size());
         if (fit) {
             ApplyFit();
+        } else if (placed) {
+            ApplyPlaced(*placed);
         }
     });
     fitted_ = loaded && fit;
+    if (loaded) {
+        placed_ = placed;
+    }
     return loaded;
+}
+
+FernView FernOwner::InFrame(const FernView& view, const std::optional<FernWindow>& window) const {
+    if (!window || frameWidth_ <= 0 || frameHeight_ <= 0) {
+        return view;
+    }
+    return ViewInPicture(view, *window, frameWidth_, frameHeight_);
+}
+
+void FernOwner::ApplyPlaced(const Placed& placed) {
+    const FernView view = InFrame(placed.view, placed.window);
+    FernModel::scale = view.scale;
+    FernModel::panOffset = {view.panX, view.panY};
 }
 
 void FernOwner::Reset() {
     Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [this] {
         SetStartFern();
         look_ = FernLook{};
+        FernModel::scale = START_VIEW.scale;
+        FernModel::panOffset = {START_VIEW.panX, START_VIEW.panY};
     });
 }
 
@@ -207,7 +242,7 @@ bool FernOwner::SetScale(double scale) {
     if (!(std::isfinite(scale) && scale > 0)) {
         return false;
     }
-    fitted_ = false;
+    StopFollowing();
     FernModel::scale = scale;
     Regenerate(Redraw::Erase);
     return true;
@@ -217,7 +252,7 @@ bool FernOwner::SetView(double scale, PixelPoint pan) {
     if (!(std::isfinite(scale) && scale > 0)) {
         return false;
     }
-    fitted_ = false;
+    StopFollowing();
     FernModel::scale = scale;
     FernModel::panOffset = pan;
     Regenerate(Redraw::Erase);
@@ -243,6 +278,7 @@ bool FernOwner::FitFigure() {
         return false;
     }
     Regenerate(Redraw::Erase);
+    placed_.reset();
     fitted_ = true;
     return true;
 }
@@ -250,12 +286,17 @@ bool FernOwner::FitFigure() {
 void FernOwner::SetFrameSize(int width, int height) {
     frameWidth_ = width;
     frameHeight_ = height;
-    if (!fitted_) {
+    if (!fitted_ && !placed_) {
         return;
     }
     const double scale = FernModel::scale;
     const PixelPoint pan = FernModel::panOffset;
-    if (!ApplyFit() || (FernModel::scale == scale && FernModel::panOffset == pan)) {
+    if (placed_) {
+        ApplyPlaced(*placed_);
+    } else if (!ApplyFit()) {
+        return;
+    }
+    if (FernModel::scale == scale && FernModel::panOffset == pan) {
         return;
     }
     // The same points as before at the new view: a file opened before the window had its size
@@ -270,7 +311,7 @@ void FernOwner::SetFrameSize(int width, int height) {
 }
 
 void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
-    fitted_ = false;
+    StopFollowing();
     FernModel::panOffset.x = AddSaturated(FernModel::panOffset.x, dx);
     FernModel::panOffset.y = AddSaturated(FernModel::panOffset.y, dy);
     if (listeners_.redraw) {
@@ -361,7 +402,7 @@ void FernOwner::Undo() {
     if (!CanUndo()) {
         return;
     }
-    fitted_ = false;
+    StopFollowing();
     const Step& step = steps_[--position_];
     // The view comes back only with a step that changed it (a file that records its own).
     Restore(step.before, step.before.figure.view != step.after.figure.view);
@@ -374,7 +415,7 @@ void FernOwner::Redo() {
     if (!CanRedo()) {
         return;
     }
-    fitted_ = false;
+    StopFollowing();
     const Step& step = steps_[position_++];
     Restore(step.after, step.before.figure.view != step.after.figure.view);
     Generate();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ public:
         std::function<void(const std::string&)> refused;
     };
 
+    // The view of the start fern: the one the program starts with, and the one Reset gives.
+    static constexpr FernView START_VIEW{};
+
     static FernOwner& Instance();
 
     void SetListeners(Listeners listeners);
@@ -78,10 +82,15 @@ public:
     bool Change(const FernChange& change, const std::function<void()>& apply);
     // The figure of a file or of the clipboard, as one step that restarts the chaos game. Its
     // view, when it has one, comes with it; without one, NoView::Fit frames the figure in the
-    // frame (FitFigure), at once or, before the frame has a size, when it gets one.
+    // frame (FitFigure), at once or, before the frame has a size, when it gets one. A view
+    // recorded with its window shows the same region in the frame (InFrame), and follows the
+    // frame's size as a framed figure does.
     bool Load(const FernFigure& figure, const std::string& name, NoView noView = NoView::Keep);
-    // The start fern again, as one step.
+    // The start fern at START_VIEW with the default look, as one step.
     void Reset();
+    // The view that shows in the frame what `view` shows in `window`: `view` itself without a
+    // window or before the frame has a size.
+    FernView InFrame(const FernView& view, const std::optional<FernWindow>& window) const;
     // A new table from where the chaos game stands, the figure as it is.
     void Regenerate(Redraw redraw);
     // Pixels per fern unit, with a new table; false (nothing changes) for a scale that is not
@@ -94,9 +103,9 @@ public:
     bool SetView(double scale, PixelPoint pan);
 
     // The size in pixels of the picture the figure is framed in: the view's, or the image of
-    // --render. While the view is the one FitFigure or a fitted Load gave, and nothing has
-    // changed the view or the figure since, a new size frames the figure again, redrawing the
-    // same points. Start forgets the size.
+    // --render; Figure() records it as the figure's window. While the view is the one FitFigure or
+    // a fitted Load gave, and nothing has changed the view or the figure since, a new size frames
+    // the figure again, redrawing the same points. Start forgets the size.
     void SetFrameSize(int width, int height);
     // Sets the scale and pan that show the figure's box (FigureBox of the model's figure)
     // centred in the frame with FRAME_MARGIN on each side of the limiting dimension, with a new
@@ -139,7 +148,8 @@ public:
     // infinite or undefined number is refused as a figure with one is.
     const FernLook& Look() const { return look_; }
     bool ChangeLook(const FernChange& change, const FernLook& look);
-    // The model's figure (CaptureFern) with the look: what a file saves, and what an edit of the
+    // The model's figure (CaptureFern) with the look and, once the frame has a size, that size
+    // as its window: what a file saves, and what an edit of the
     // figure starts from so that the colours stay with their maps.
     FernFigure Figure() const;
 
@@ -173,6 +183,14 @@ private:
     void Tell(Redraw redraw);
 
     void TellObservers() const;
+    // A view and the picture it was set in, which the frame shows whole at any size.
+    struct Placed {
+        FernView view;
+        FernWindow window;
+    };
+    void ApplyPlaced(const Placed& placed);
+    // The view no longer follows the frame's size: the user or a new figure changed it.
+    void StopFollowing();
     // Writes the framing of the model's figure into the model's scale and pan; false when there
     // is no frame size or no box.
     bool ApplyFit();
@@ -199,5 +217,6 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     bool fitted_ = false;
+    std::optional<Placed> placed_;
     FernLook look_;
 };

@@ -58,6 +58,7 @@
 #include "DensityExport.h"
 #include "EmptyFolder.h"
 #include "FernFile.h"
+#include "FernFraming.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "FileDialogs.h"
@@ -97,6 +98,9 @@ protected:
     }
 
     void TearDown() override {
+        // The view is process-wide: the next test starts from the start view.
+        FernModel::scale = FernOwner::START_VIEW.scale;
+        FernModel::panOffset = {FernOwner::START_VIEW.panX, FernOwner::START_VIEW.panY};
         EmptyFolder(dir.path());
         SetMessageHandler({});
         SetFileDialogHandler({});
@@ -286,6 +290,60 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
         EXPECT_EQ(FernOwner::Instance().UndoName(), "le collage");
     }
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Presse-papiers")));
+}
+
+// A pasted figure without a view is framed in the view, as a file opened is; one with a view
+// set in a window shows that region; a text far larger than any figure is refused unread.
+TEST_F(DocumentTest, PasteFramesAFigureAndRefusesAHugeTextAtOnce) {
+    FernOwner& owner = FernOwner::Instance();
+    owner.SetScale(400);  // far from any framing
+    const QSize size = frame->View()->size();
+    QGuiApplication::clipboard()->setText(QStringLiteral(
+        "triangle {\n 0.5 0 0 0.5 0 0 1\n 0.5 0 0 0.5 0.5 0 1\n 0.5 0 0 0.5 0.25 0.5 1\n}\n"));
+    Command(Ids::ID_EDIT_PASTE);
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    EXPECT_EQ(owner.UndoName(), "le collage");
+    const FernView framed =
+        FitView(*FigureBox(CaptureFern()), size.width(), size.height(), FRAME_MARGIN, 50.0);
+    EXPECT_EQ(CaptureFern().view, framed);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(
+        "triangle {\n 0.5 0 0 0.5 0 0 1\n 0.5 0 0 0.5 0.5 0 1\n 0.5 0 0 0.5 0.25 0.5 1\n"
+        " ; vandrel-view 300 10 -20\n ; vandrel-window 3000 2000\n}\n"));
+    Command(Ids::ID_EDIT_PASTE);
+    EXPECT_EQ(CaptureFern().view, ViewInPicture(FernView{300, 10, -20}, FernWindow{3000, 2000},
+                                                size.width(), size.height()));
+
+    // Ten megabytes: a figure followed by filler, which the reader would go through whole.
+    const FernFigure before = CaptureFern();
+    QString huge = QStringLiteral("f {\n 0.5 0 0 0.5 0 0 1\n}\n");
+    huge += QString(10 << 20, QLatin1Char(' '));
+    QGuiApplication::clipboard()->setText(huge);
+    Command(Ids::ID_EDIT_PASTE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Impossible de coller la figure :")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("un texte de 10,0 Mo")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Copiez seulement le texte de la figure")));
+    EXPECT_TRUE(SameMaps(CaptureFern(), before));
+    EXPECT_EQ(CaptureFern().view, before.view);
+    // The placed view follows the frame's size no more, and the clipboard is emptied, for the
+    // tests that come after.
+    owner.SetScale(50);
+    QGuiApplication::clipboard()->clear();
+}
+
+// Réinitialiser la fougère: the start fern at the start view, whatever the zoom, as one step.
+TEST_F(DocumentTest, ResetGivesTheStartFernAtTheStartView) {
+    FernOwner& owner = FernOwner::Instance();
+    const FernFigure start = CaptureFern();
+    owner.SetView(321, {40, -60});
+    owner.Change({"le déplacement", {}, Redraw::Erase, false}, [] { FernModel::A4.m[0][1] = 0.1; });
+    Command(Ids::ID_EDIT_RESET_FERN);
+    EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    EXPECT_EQ(CaptureFern().view, FernOwner::START_VIEW);
+    Command(Ids::ID_EDIT_UNDO);
+    EXPECT_EQ(CaptureFern().view, (FernView{321, 40, -60}));
+    EXPECT_EQ(owner.UndoName(), "le déplacement");
 }
 
 TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
@@ -510,8 +568,11 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
         return ExportChoice{path, 1, ExportRendering::Density, QSize(96, 64), 300.0};
     });
     // The figure and look as they are when asked for; a change while it runs does not reach it.
+    const QSize viewSize = frame->View()->Canvas().size();
+    FernFigure region = CaptureFern();
+    region.view = RegionView(viewSize, QSize(96, 64));
     const DensityPictureRequest asked =
-        DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), QSize(96, 64), 1, 300.0);
+        DensityPictureFor(region, FernOwner::Instance().Look(), QSize(96, 64), 1, 300.0);
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     ASSERT_NE(frame->RunningExport(), nullptr);
     EXPECT_TRUE(frame->ExportProgressBar()->isVisible());
@@ -534,15 +595,72 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     EXPECT_EQ(written.readAll(), DrawDensityPicture(asked, "PNG").bytes);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"densite.png"});
 
-    // A size of its own as points: the view's picture in that size.
+    // A size of its own as points: the view's region in that size.
     SetExportDialogHandler([&](const QString&) {
         return ExportChoice{dir.filePath("points.png"), 1, ExportRendering::Points, QSize(90, 70)};
     });
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     QImage points;
     ASSERT_TRUE(points.load(dir.filePath("points.png")));
-    EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderStartPicture(QSize(90, 70)));
+    EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderRegion(viewSize, QSize(90, 70)));
     SetExportDialogHandler({});
+}
+
+// The box of the pixels that are not the background's.
+QRect DrawnBox(const QImage& image, QRgb background) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFFu) != (background & 0xFFFFFFu)) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// An export at a size of its own shows what the view shows, scaled to the picture: a figure
+// framed in the view is framed, centred, in a wide picture and in a tall one, as points and as
+// density.
+TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
+    FernOwner& owner = FernOwner::Instance();
+    const QSize viewSize = frame->View()->Canvas().size();
+    ASSERT_TRUE(owner.FitFigure());
+    const QRect inView = DrawnBox(RenderStartPicture(viewSize), qRgb(255, 255, 255));
+    ASSERT_FALSE(inView.isEmpty());
+    // The handler goes with the test, however it ends.
+    const struct HandlerReset {
+        ~HandlerReset() { SetExportDialogHandler({}); }
+    } reset;
+    for (const ExportRendering rendering : {ExportRendering::Points, ExportRendering::Density}) {
+        for (const QSize size : {QSize(viewSize.width(), viewSize.height() / 2),
+                                 QSize(viewSize.width() / 2, viewSize.height())}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                         (rendering == ExportRendering::Density ? " density" : " points"));
+            const QString path = dir.filePath(QStringLiteral("region.png"));
+            SetExportDialogHandler([&](const QString&) {
+                return ExportChoice{path, 1, rendering, size, 10.0};
+            });
+            Command(Ids::ID_FILE_EXPORT_IMAGE);
+            ASSERT_TRUE(
+                QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 60000));
+            QImage picture;
+            ASSERT_TRUE(picture.load(path));
+            ASSERT_EQ(picture.size(), size);
+            const QRect drawn = DrawnBox(picture, picture.pixel(0, 0));
+            ASSERT_FALSE(drawn.isEmpty());
+            // Centred on both sides, within a few pixels.
+            EXPECT_NEAR(drawn.left(), size.width() - 1 - drawn.right(), 6);
+            EXPECT_NEAR(drawn.top(), size.height() - 1 - drawn.bottom(), 6);
+            // The figure scaled as the region is, by the smaller ratio of the sides.
+            const double ratio = std::min(static_cast<double>(size.width()) / viewSize.width(),
+                                          static_cast<double>(size.height()) / viewSize.height());
+            EXPECT_NEAR(drawn.width(), inView.width() * ratio, 0.03 * inView.width() * ratio + 3);
+            EXPECT_NEAR(drawn.height(), inView.height() * ratio,
+                        0.03 * inView.height() * ratio + 3);
+            QFile::remove(path);
+        }
+    }
 }
 
 // The export's own dialog, after the file: the rendering, a size of its own and the quality,
@@ -606,6 +724,91 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
     options = [](QDialog* dialog) { dialog->reject(); };
     QTimer::singleShot(0, answerDialogs);
     EXPECT_TRUE(AskExportChoice(frame, path).path.isEmpty());
+}
+
+// The options dialog offers the choices last made, kept in the settings, and takes any whole
+// quality in its range; kept values that make no sense give the defaults.
+TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
+    const QString path = dir.filePath("choisie.png");
+    // Runs the options dialog, answered by `answer` once it is up.
+    const auto ask = [&](const std::function<void(QDialog*)>& answer) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no options dialog";
+                return;
+            }
+            answer(dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        return AskExportOptions(frame, path, ExportRendering::Points, QSize(400, 300));
+    };
+    const auto ok = [](QDialog* dialog) {
+        return dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    };
+    // Density, a size of its own, a quality typed; out of range, OK is refused.
+    bool refused = false;
+    ExportChoice choice = ask([&](QDialog* dialog) {
+        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+        const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+        ASSERT_EQ(combos.size(), 3);
+        ASSERT_EQ(sides.size(), 2);
+        combos[0]->setCurrentIndex(1);
+        combos[1]->setCurrentIndex(3);
+        sides[0]->setValue(1234);
+        sides[1]->setValue(567);
+        combos[2]->setEditText(QStringLiteral("5"));
+        refused = !ok(dialog)->isEnabled();
+        combos[2]->setEditText(QStringLiteral("100001"));
+        refused = refused && !ok(dialog)->isEnabled();
+        combos[2]->setEditText(QStringLiteral("12345"));
+        ASSERT_TRUE(ok(dialog)->isEnabled());
+        ok(dialog)->click();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(choice.path, path);
+    EXPECT_EQ(choice.rendering, ExportRendering::Density);
+    EXPECT_EQ(choice.size, QSize(1234, 567));
+    EXPECT_EQ(choice.quality, 12345.0);
+
+    // The next export, here or after a restart, offers them again; Annuler keeps nothing.
+    const auto offered = [&] {
+        QStringList shown;
+        EXPECT_TRUE(ask([&](QDialog* dialog) {
+                        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+                        const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
+                        ASSERT_EQ(combos.size(), 3);
+                        ASSERT_EQ(sides.size(), 2);
+                        shown = {combos[0]->currentText(), combos[1]->currentText(),
+                                 QString::number(sides[0]->value()),
+                                 QString::number(sides[1]->value()), combos[2]->currentText()};
+                        combos[0]->setCurrentIndex(0);
+                        dialog->reject();
+                    }).path.isEmpty());
+        return shown;
+    };
+    const QStringList kept = {QStringLiteral("Densité"), QStringLiteral("Autre taille"),
+                              QStringLiteral("1234"), QStringLiteral("567"),
+                              QStringLiteral("12345")};
+    EXPECT_EQ(offered(), kept);
+    EXPECT_EQ(offered(), kept);
+    Restart();
+    EXPECT_EQ(offered(), kept);
+
+    // Kept values out of place: each gives its default.
+    {
+        QSettings settings;
+        settings.setValue("Export/Rendering", "aquarelle");
+        settings.setValue("Export/Size", "3");
+        settings.setValue("Export/Width", "-5");
+        settings.setValue("Export/Height", "1e9");
+        settings.setValue("Export/Quality", "9");
+    }
+    EXPECT_EQ(offered(),
+              (QStringList{QStringLiteral("Points"), QStringLiteral("1× la vue (400 × 300)"),
+                           QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("300")}));
 }
 
 TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
@@ -1452,6 +1655,7 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
         {{0.5, 0, 0, 0.5, 0, 0}, {0.5, 0, 0, 0.5, 0.5, 0}, {0.5, 0, 0, 0.5, 0.25, 0.5}},
         {1.0 / 3, 2.0 / 3, 1},
         FernView{120, -40, 30},
+        {},
         {}};
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,58 @@ TEST(FernFileTest, WritesShortNumbersThatOtherProgramsRead) {
         EXPECT_EQ(read.figure.bounds[k], thresholds.m[0][k]);
     }
     EXPECT_FALSE(read.figure.view);
+}
+
+// The window a view was set in: written on a line of its own right after the view's, so that a
+// figure of the default look writes what it wrote before plus that line; read back whole; a
+// line that gives no usable size is passed over and the view keeps its meaning in pixels.
+TEST(FernFileTest, TheViewsWindowIsALineOfItsOwnThatAFaultyValueLeavesOut) {
+    InitFern();
+    FernFigure figure = CaptureFern();
+    const std::string without = WriteIfs(figure, "f");
+    figure.window = FernWindow{1920, 1080};
+    const std::string with = WriteIfs(figure, "f");
+    std::string expected = without;
+    expected.insert(expected.find("; vandrel-view 50 0 0\n") + 22,
+                    "  ; vandrel-window 1920 1080\n");
+    EXPECT_EQ(with, expected);
+    const IfsReadResult read = ReadIfs(with);
+    ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+    EXPECT_EQ(read.figure.window, figure.window);
+    EXPECT_EQ(read.figure.view, figure.view);
+    EXPECT_FALSE(ReadIfs(without).figure.window);
+
+    // No view, no window: the size alone says nothing.
+    FernFigure viewless = figure;
+    viewless.view.reset();
+    EXPECT_EQ(WriteIfs(viewless, "f").find("vandrel-window"), std::string::npos);
+
+    const struct {
+        const char* line;
+        std::optional<FernWindow> window;
+    } cases[] = {
+        {"; vandrel-window 800 600", FernWindow{800, 600}},
+        {"; vandrel-window 1 65536", FernWindow{1, 65536}},
+        {"; vandrel-window 800", std::nullopt},
+        {"; vandrel-window 800 600 2", std::nullopt},
+        {"; vandrel-window 0 600", std::nullopt},
+        {"; vandrel-window -800 600", std::nullopt},
+        {"; vandrel-window 800.5 600", std::nullopt},
+        {"; vandrel-window 65537 600", std::nullopt},
+        {"; vandrel-window 1e300 600", std::nullopt},
+        {"; vandrel-window nan 600", std::nullopt},
+        {"; vandrel-window huit 600", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text =
+            std::string("f {\n 0.5 0 0 0.5 0 0 1\n ; vandrel-view 40 3 4\n ") + c.line + "\n}\n";
+        const IfsReadResult result = ReadIfs(text);
+        ASSERT_EQ(result.kind, IfsReadResult::Kind::Figure) << result.message;
+        EXPECT_EQ(result.figure.window, c.window);
+        EXPECT_EQ(result.figure.view, (FernView{40, 3, 4}));
+    }
+    InitFern();
 }
 
 TEST(FernFileTest, ForeignRowOrderDrawsTheStartFern) {

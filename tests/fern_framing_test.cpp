@@ -71,9 +71,11 @@ TEST(FernFramingTest, EveryExampleIsFramedWithItsMarginAndCentred) {
     for (const auto& path : examples) {
         SCOPED_TRACE(path.filename().string());
         FernFigure figure = ReadExample(path);
+        // A view in pixels would sit where it sat in the window it was written for; the
+        // examples open framed in any window.
+        EXPECT_FALSE(figure.view.has_value());
         const std::optional<FernBox> box = FigureBox(figure);
         ASSERT_TRUE(box.has_value());
-        figure.view.reset();
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
             const FernView view = FitView(*box, size.width, size.height, FRAME_MARGIN, 50.0);
@@ -201,6 +203,50 @@ TEST(FernFramingTest, FigureBoxOfDegenerateAndRunawayFigures) {
     EXPECT_TRUE(std::isfinite(view.scale) && view.scale > 0);
 }
 
+// The region a view shows in its window, shown in a picture of another size: the same centre, the
+// whole region inside, and the limiting side filled; the same size changes nothing.
+TEST(FernFramingTest, ViewInPictureShowsTheSameRegionScaledToFit) {
+    const FernView view{80, -120, 40};
+    const FernWindow window{1000, 750};
+    EXPECT_EQ(ViewInPicture(view, window, 1000, 750), view);
+    // The region's corners and centre in fern units, from the mapping x = s X + 500 + panX.
+    const auto fernX = [](const FernView& v, double px) { return (px - 500 - v.panX) / v.scale; };
+    const auto fernY = [](const FernView& v, double py) { return (700 + v.panY - py) / v.scale; };
+    const struct {
+        int width, height;
+        double ratio;  // the limiting side's
+    } sizes[] = {{2000, 1500, 2.0},
+                 {1920, 1080, 1.44},
+                 {500, 750, 0.5},
+                 {1024, 768, 1.024},
+                 {300, 1000, 0.3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const FernView placed = ViewInPicture(view, window, size.width, size.height);
+        EXPECT_DOUBLE_EQ(placed.scale, view.scale * size.ratio);
+        EXPECT_NEAR(fernX(placed, size.width / 2.0), fernX(view, 500), 1 / placed.scale);
+        EXPECT_NEAR(fernY(placed, size.height / 2.0), fernY(view, 375), 1 / placed.scale);
+        // The region's corners land inside the picture, within a pixel.
+        const double left = fernX(view, 0) * placed.scale + 500 + placed.panX;
+        const double right = fernX(view, 1000) * placed.scale + 500 + placed.panX;
+        const double top = 700 - fernY(view, 0) * placed.scale + placed.panY;
+        const double bottom = 700 - fernY(view, 750) * placed.scale + placed.panY;
+        EXPECT_GE(left, -1);
+        EXPECT_LE(right, size.width + 1);
+        EXPECT_GE(top, -1);
+        EXPECT_LE(bottom, size.height + 1);
+        EXPECT_TRUE(std::abs(right - left - size.width) <= 1 ||
+                    std::abs(bottom - top - size.height) <= 1);
+    }
+    // Extreme views stay finite and in range.
+    for (const FernView& extreme : {FernView{1e-300, INT32_MAX, INT32_MIN},
+                                    FernView{std::numeric_limits<double>::max(), 0, 0},
+                                    FernView{5e-324, INT32_MIN, INT32_MAX}}) {
+        const FernView placed = ViewInPicture(extreme, window, 640, 480);
+        EXPECT_TRUE(std::isfinite(placed.scale) && placed.scale > 0);
+    }
+}
+
 // The owner's side: a file without a view is framed in the frame, at once or when the frame gets
 // its size; the framing follows the frame until the view or the figure changes; a file with a
 // view, a paste and the start fern are left alone.
@@ -211,11 +257,12 @@ protected:
         FernModel::panOffset = {};
         owner.SetListeners({});
         owner.Start();
-        carpet =
+        viewless =
             ReadExample(std::filesystem::path(VANDREL_EXAMPLES_DIR) / "tapis-de-sierpinski.ifs");
-        ASSERT_TRUE(carpet.view.has_value());
-        viewless = carpet;
-        viewless.view.reset();
+        // The examples open framed; the carpet as an older file recorded it, in pixels.
+        ASSERT_FALSE(viewless.view.has_value());
+        carpet = viewless;
+        carpet.view = FernView{600, -288, -16};
     }
     void TearDown() override {
         owner.ClearHistory();
@@ -246,10 +293,13 @@ TEST_F(FernFramingOwnerTest, AFileWithoutAViewOpensFramedAndUndoTakesTheViewBack
     owner.Redo();
     EXPECT_EQ(Shown(), Expected(800, 600));
 
-    // A file with a view keeps it; a paste without one keeps the view as it is.
+    // A file with a view of no window keeps it, pixel for pixel; NoView::Keep keeps the view as
+    // it is.
     ASSERT_TRUE(owner.Load(carpet, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), *carpet.view);
     EXPECT_FALSE(owner.Fitted());
+    owner.SetFrameSize(1280, 900);
+    EXPECT_EQ(Shown(), *carpet.view);
     ASSERT_TRUE(owner.Load(viewless, "le collage", NoView::Keep));
     EXPECT_EQ(Shown(), *carpet.view);
 }
@@ -312,6 +362,59 @@ TEST_F(FernFramingOwnerTest, FitFigureFramesTheModelsFigureAndAnyChangeEndsTheFo
         owner.SetFrameSize(1280, 900);
         EXPECT_EQ(Shown(), changed);
     }
+}
+
+TEST_F(FernFramingOwnerTest, AViewWithItsWindowShowsTheSameRegionInAnyFrame) {
+    FernFigure placed = carpet;
+    placed.window = FernWindow{1000, 750};
+    const auto inFrame = [&](int width, int height) {
+        return ViewInPicture(*placed.view, *placed.window, width, height);
+    };
+    // Opened before the frame has a size: as recorded, then placed when the size comes.
+    ASSERT_TRUE(owner.Load(placed, "l'ouverture", NoView::Fit));
+    EXPECT_EQ(Shown(), *placed.view);
+    owner.SetFrameSize(1920, 1080);
+    EXPECT_EQ(Shown(), inFrame(1920, 1080));
+    EXPECT_NE(Shown(), *placed.view);
+    owner.SetFrameSize(1000, 750);
+    EXPECT_EQ(Shown(), *placed.view);
+
+    // Written from here, the figure records the frame it is seen in, and reads back to the
+    // same view in that frame.
+    owner.SetFrameSize(1024, 768);
+    const FernFigure written = owner.Figure();
+    ASSERT_TRUE(written.window.has_value());
+    EXPECT_EQ(*written.window, (FernWindow{1024, 768}));
+    EXPECT_EQ(*written.view, inFrame(1024, 768));
+    EXPECT_EQ(ReadIfs(WriteIfs(written, "f")).figure.window, written.window);
+
+    // Opened in a frame that has its size, it is placed at once; undo takes the view back.
+    owner.Undo();
+    owner.SetFrameSize(1920, 1080);
+    ASSERT_TRUE(owner.Load(placed, "l'ouverture", NoView::Fit));
+    EXPECT_EQ(Shown(), inFrame(1920, 1080));
+    EXPECT_FALSE(owner.Fitted());
+    owner.Undo();
+    EXPECT_NE(Shown(), inFrame(1920, 1080));
+    owner.Redo();
+    EXPECT_EQ(Shown(), inFrame(1920, 1080));
+
+    // A zoom ends the following, as it does for a framed figure.
+    owner.SetScale(300);
+    owner.SetFrameSize(800, 600);
+    EXPECT_EQ(Shown(), (FernView{300, inFrame(1920, 1080).panX, inFrame(1920, 1080).panY}));
+}
+
+TEST_F(FernFramingOwnerTest, ResetGivesTheStartFernAtTheStartViewAsOneStep) {
+    owner.SetFrameSize(800, 600);
+    ASSERT_TRUE(owner.Load(carpet, "l'ouverture", NoView::Fit));
+    owner.SetScale(333);
+    owner.Reset();
+    EXPECT_EQ(Shown(), FernOwner::START_VIEW);
+    EXPECT_EQ(owner.UndoName(), "la réinitialisation de la fougère");
+    owner.Undo();
+    EXPECT_EQ(Shown(), (FernView{333, carpet.view->panX, carpet.view->panY}));
+    EXPECT_EQ(owner.UndoName(), "l'ouverture");
 }
 
 TEST_F(FernFramingOwnerTest, SetViewSetsBothOrRefusesAScaleThatIsNotPositiveAndFinite) {

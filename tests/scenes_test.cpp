@@ -27,6 +27,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelView.h"
 #include "EmptyFolder.h"
+#include "FernFraming.h"
 #include "FernModel.h"
 #include "FernMorph.h"
 #include "FernOwner.h"
@@ -383,6 +384,35 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
     EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
+}
+
+// A slot written in a window of another size shows the same region in this one, whether it is
+// loaded at once or reached by a morph.
+TEST_F(ScenesTest, AViewSetInAnotherWindowEndsOnTheSameRegionCutOrMorphed) {
+    constexpr char LARGE[] =
+        "dragon {\n"
+        "0.5 -0.5 0.5 0.5 0 0 0.5\n"
+        "-0.5 -0.5 0.5 -0.5 1 0 0.5\n"
+        "; vandrel-view 600 400 100\n"
+        "; vandrel-window 2000 1500\n"
+        "}\n";
+    PutSlot(7, LARGE);
+    const FernFigure slot = Read(LARGE);
+    ASSERT_TRUE(slot.window.has_value());
+    const QSize size = frame->View()->size();
+    const FernView expected = ViewInPicture(*slot.view, *slot.window, size.width(), size.height());
+    EXPECT_LT(expected.scale, 600.0);
+    FernOwner& owner = FernOwner::Instance();
+    for (const int ms : {0, 1000}) {
+        SCOPED_TRACE(ms);
+        scenes->SetMorphMs(ms);
+        ProgramChange(1, 7);
+        nowNs += 2000 * MS;
+        scenes->Frame();
+        EXPECT_FALSE(scenes->Morphing());
+        EXPECT_EQ(CaptureFern().view, expected);
+        owner.Undo();
+    }
 }
 
 TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {

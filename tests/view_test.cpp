@@ -358,6 +358,7 @@ TEST_F(ViewTest, HiddenViewDrawsWhenShownAgain) {
 
 TEST(RenderTest, StartPictureMatchesTheViewsCanvas) {
     scale = 50.0;
+    panOffset = {};
     InitFern();
     const QImage rendered = RenderStartPicture(QSize(1000, 800));
     EXPECT_EQ(rendered.pixel(0, 0), WHITE);

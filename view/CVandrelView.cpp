@@ -18,6 +18,7 @@
 
 #include "CParametersDlg.h"
 #include "DrawingResources.h"
+#include "FernFraming.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "Invalidate.h"
@@ -727,19 +728,22 @@ QImage RenderStartPicture(QSize size) {
     return image;
 }
 
-QImage RenderEnlarged(QSize size, int factor) {
-    const QSize large = size * factor;
-    QImage image(large, QImage::Format_RGB32);
+namespace {
+
+// The strokes of `count` points of the chaos game run on a copy of the model at `scale`, with the
+// fern's origin at (originX, originY) and moved by (offsetX, offsetY), into a white picture.
+QImage DrawDetached(QSize size, double scale, int count, std::int32_t originX, std::int32_t originY,
+                    std::int64_t offsetX, std::int64_t offsetY) {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
     image.fill(Qt::white);
-    const std::vector<PixelPoint> table =
-        GenerateDetached(FernModel::scale * factor, POINT_COUNT * factor * factor,
-                         FERN_ORIGIN_X * factor, FERN_ORIGIN_Y * factor);
+    const std::vector<PixelPoint> table = GenerateDetached(scale, count, originX, originY);
     CSurface surface(&image);
     surface.SelectPen(QPen(QColor::fromRgb(DrawingResources::palette[DrawingResources::FERN_PEN])));
     const CSurface::Run run(surface);
-    const std::int64_t offsetX = std::int64_t{FernModel::panOffset.x} * factor;
-    const std::int64_t offsetY = std::int64_t{FernModel::panOffset.y} * factor;
-    // The same strokes as the view's, at the larger pan offset.
+    // The same strokes as the view's, at the given offset.
     for (const PixelPoint& entry : table) {
         const std::int64_t x = entry.x + offsetX;
         const std::int64_t y = entry.y + offsetY;
@@ -750,4 +754,29 @@ QImage RenderEnlarged(QSize size, int factor) {
         surface.LineTo(static_cast<int>(x) + 2, static_cast<int>(y) + 2);
     }
     return image;
+}
+
+}  // namespace
+
+QImage RenderEnlarged(QSize size, int factor) {
+    return DrawDetached(size * factor, FernModel::scale * factor, POINT_COUNT * factor * factor,
+                        FERN_ORIGIN_X * factor, FERN_ORIGIN_Y * factor,
+                        std::int64_t{FernModel::panOffset.x} * factor,
+                        std::int64_t{FernModel::panOffset.y} * factor);
+}
+
+FernView RegionView(QSize viewSize, QSize size) {
+    const FernView view{FernModel::scale, FernModel::panOffset.x, FernModel::panOffset.y};
+    return ViewInPicture(view, FernWindow{viewSize.width(), viewSize.height()}, size.width(),
+                         size.height());
+}
+
+QImage RenderRegion(QSize viewSize, QSize size) {
+    const FernView placed = RegionView(viewSize, size);
+    // As many points per area of the figure as the view draws, up to what a picture four times
+    // as large draws.
+    const double ratio = placed.scale / FernModel::scale;
+    const double share = std::isfinite(ratio) ? std::clamp(ratio * ratio, 1.0, 16.0) : 1.0;
+    return DrawDetached(size, placed.scale, static_cast<int>(POINT_COUNT * share), FERN_ORIGIN_X,
+                        FERN_ORIGIN_Y, placed.panX, placed.panY);
 }

@@ -11,6 +11,7 @@
 #include "CSurface.h"
 #include "CmdTarget.h"
 #include "DensityRenderer.h"
+#include "FernFile.h"
 #include "MapGeometry.h"
 #include "ViewWindow.h"
 
@@ -177,3 +178,10 @@ QImage RenderStartPicture(QSize size);
 // `factor` squared times as many points, run on a copy of the model: the model, its table and
 // its generator do not change.
 QImage RenderEnlarged(QSize size, int factor);
+// The view that shows in a picture of `size` the region the view of `viewSize` shows, centred and
+// scaled to fit (ViewInPicture).
+FernView RegionView(QSize viewSize, QSize size);
+// That region drawn into an image of `size`, run on a copy of the model, with as many points per
+// area of the figure as the view (up to 16 times the table's count); a null image when it does
+// not fit in memory.
+QImage RenderRegion(QSize viewSize, QSize size);

@@ -64,6 +64,18 @@ sed '/^}/i ; vandrel-view 50 0 0' "$examples/fougere.ifs" >"$work/start-view.ifs
     fail "render of the fern with the start view failed"
 [ "$(compare -metric AE "$work/start.png" "$work/file.png" null: 2>&1)" = 0 ] ||
     fail "the fern with the start view does not draw the start picture"
+# A view with the window it was set in shows that region in a picture of another size: at
+# scale 100 in 1000x1400 the fern's origin is the centre, so in 500x700 it is the view
+# scale 50, pan -250 -350.
+sed '/^}/i ; vandrel-view 100 0 0\n; vandrel-window 1000 1400' "$examples/fougere.ifs" \
+    >"$work/windowed.ifs"
+sed '/^}/i ; vandrel-view 50 -250 -350' "$examples/fougere.ifs" >"$work/placed.ifs"
+"$vandrel" --render "$work/windowed.png" --size 500x700 "$work/windowed.ifs" ||
+    fail "render of a view with its window failed"
+"$vandrel" --render "$work/placed.png" --size 500x700 "$work/placed.ifs" ||
+    fail "render of the placed view failed"
+[ "$(compare -metric AE "$work/windowed.png" "$work/placed.png" null: 2>&1)" = 0 ] ||
+    fail "a view with its window does not show the same region in another size"
 "$vandrel" --render "$work/framed.png" --size 640x480 "$examples/fougere.ifs" ||
     fail "render of fougere.ifs failed"
 # The box of what is not white: WIDTHxHEIGHT+LEFT+TOP.

@@ -1,0 +1,68 @@
+// Pasting a clipboard text of ten megabytes, far larger than any figure, as the main thread
+// sees it: BM_PasteHugeText is Edition › Coller's whole work on it (refused unread), and
+// BM_ReadHugeText/10485760 the reading that it saves, the text converted and parsed as a
+// figure's is; BM_ReadHugeText/1048576 is that reading for the largest text a paste still reads.
+//
+//   build/bench/paste_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QString>
+#include <cstdlib>
+#include <string_view>
+
+#include "CVandrelDoc.h"
+#include "FernFile.h"
+#include "FernOwner.h"
+#include "Messages.h"
+
+namespace {
+
+// Lines of prose, ten megabytes: what a large document copied by mistake looks like.
+QString HugeText(qsizetype size = 10 << 20) {
+    const QString line =
+        QStringLiteral("Une ligne de texte copiée d'un long document, ni IFS ni figure.\n");
+    QString text;
+    text.reserve(size + line.size());
+    while (text.size() < size) {
+        text += line;
+    }
+    text.truncate(size);
+    return text;
+}
+
+void BM_PasteHugeText(benchmark::State& state) {
+    const QString text = HugeText();
+    FernOwner::Instance().Start();
+    const MessageHandler previous = SetMessageHandler([](QWidget*, const QString&) {});
+    CVandrelDoc document;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(document.PasteFigure(text));
+    }
+    SetMessageHandler(previous);
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_PasteHugeText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHugeText(benchmark::State& state) {
+    const QString text = HugeText(state.range(0));
+    for (auto _ : state) {
+        const QByteArray bytes = text.toUtf8();
+        const IfsReadResult read =
+            ReadIfs(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        benchmark::DoNotOptimize(read.kind);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ReadHugeText)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
