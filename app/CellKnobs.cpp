@@ -68,7 +68,7 @@ std::optional<double> CellValue(const FernFigure& figure, const CellTarget& targ
     }
     // The same numbers as the transformations table shows.
     if (target.column == PROBABILITY_COLUMN) {
-        return ProbabilityPercent(figure, target.map);
+        return MapWeight(figure, target.map);
     }
     return Coefficient(figure.maps[static_cast<std::size_t>(target.map)], target.column);
 }

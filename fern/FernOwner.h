@@ -139,17 +139,21 @@ public:
     // infinite or undefined number is refused as a figure with one is.
     const FernLook& Look() const { return look_; }
     bool ChangeLook(const FernChange& change, const FernLook& look);
-    // The model's figure (CaptureFern) with the look: what a file saves, and what an edit of the
-    // figure starts from so that the colours stay with their maps.
+    // The figure's own maps with their bounds, its weights while the bounds are still the ones
+    // they gave, its view and its look: what a file saves, what the table shows, and what an
+    // edit of the figure starts from so that the colours stay with their maps. The zero maps
+    // that fill the model up to four maps (CaptureFern) are not in it.
     FernFigure Figure() const;
+    // The number of the figure's own maps: the rows of the table.
+    int MapCount() const;
 
     // Others who follow the figure (the transformations table, the outlines on the canvas):
     // called after every change, undo, redo and reset, and when the selected map changes.
     int AddObserver(std::function<void()> observer);
     void RemoveObserver(int id);
 
-    // The map that the table and the canvas have selected, by its place in the chaos game's
-    // order (0 to FernMapCount() - 1, the main map last), or -1 for none.
+    // The map that the table and the canvas have selected, by its place in the figure's order
+    // (0 to MapCount() - 1, the main map last), or -1 for none.
     int SelectedMap() const { return selected_; }
     void SelectMap(int index);
 
@@ -173,6 +177,9 @@ private:
     void Tell(Redraw redraw);
 
     void TellObservers() const;
+    // Puts `figure` into the model (ApplyFern), notes how many of the model's maps are its own,
+    // keeps its weights and takes its look as SetLook does.
+    void Put(const FernFigure& figure);
     // Writes the framing of the model's figure into the model's scale and pan; false when there
     // is no frame size or no box.
     bool ApplyFit();
@@ -200,4 +207,11 @@ private:
     int frameHeight_ = 0;
     bool fitted_ = false;
     FernLook look_;
+    // How many of the model's maps are the figure's own: fewer than the model's four when
+    // ApplyFern filled it with zero maps.
+    std::size_t own_ = 4;
+    // The weights of the figure's own maps as typed, or empty.
+    std::vector<double> weights_;
+    // How closely the bounds must follow the weights for the weights to still be the figure's.
+    static constexpr double WEIGHTS_AGREEMENT = 1e-9;
 };

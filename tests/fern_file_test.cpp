@@ -176,39 +176,60 @@ TEST(FernFileTest, ForeignRowOrderDrawsTheStartFern) {
 TEST(FernFileTest, MapsGoToTheModelMostProbableLast) {
     struct Case {
         const char* name;
-        const char* rows;         // maps told apart by e
-        std::array<double, 4> e;  // e of A1 .. A4
-        std::array<double, 4> bounds;
+        const char* rows;            // maps told apart by e
+        std::vector<double> e;       // e of the figure's maps, the main one last
+        std::vector<double> modelE;  // e of A1 .. A4 once in the model
+        std::vector<double> p;       // the p's in the model's order, zero maps included
     };
     const Case cases[] = {
-        {"one map", "  .5 0 0 .5 7 0 .3\n", {0, 0, 0, 7}, {0, 0, 0, 1}},
+        {"one map", "  .5 0 0 .5 7 0 .3\n", {7}, {0, 0, 0, 7}, {0, 0, 0, .3}},
         {"two maps, equal p: the last is the main one",
          "  .5 0 0 .5 1 0 1\n  .5 0 0 .5 2 0 1\n",
+         {1, 2},
          {1, 0, 0, 2},
-         {0.5, 0.5, 0.5, 1}},
+         {1, 0, 0, 1}},
         {"three maps, the main one first",
          "  .5 0 0 .5 1 0 6\n  .5 0 0 .5 2 0 1\n  .5 0 0 .5 3 0 3\n",
+         {2, 3, 1},
          {2, 3, 0, 1},
-         {0.1, 0.4, 0.4, 1}},
+         {1, 3, 0, 6}},
         {"four maps, the main one in the middle",
          "  .5 0 0 .5 1 0 1\n  .5 0 0 .5 2 0 5\n  .5 0 0 .5 3 0 2\n  .5 0 0 .5 4 0 2\n",
          {1, 3, 4, 2},
-         {0.1, 0.3, 0.5, 1}},
+         {1, 3, 4, 2},
+         {1, 2, 2, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const IfsReadResult read = ReadIfs(std::string("f {\n") + c.rows + "}\n");
         ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-        for (std::size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(read.figure.maps[k].e, c.e[k]) << "A" << k + 1;
-            EXPECT_DOUBLE_EQ(read.figure.bounds[k], c.bounds[k]) << "bound " << k;
+        // The figure holds the file's maps only.
+        ASSERT_EQ(read.figure.maps.size(), c.e.size());
+        ASSERT_EQ(read.figure.bounds.size(), c.e.size());
+        for (std::size_t k = 0; k < c.e.size(); ++k) {
+            EXPECT_EQ(read.figure.maps[k].e, c.e[k]) << "map " << k;
         }
-        EXPECT_EQ(read.figure.bounds[3], 1.0);
+        EXPECT_EQ(read.figure.bounds.back(), 1.0);
+        // The model is filled up to four with zero maps of probability 0 before the main map,
+        // with the bounds bit for bit those of the p's with the zero maps among them.
+        ApplyFern(read.figure);
+        const FernFigure model = CaptureFern();
+        ASSERT_EQ(model.maps.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(model.maps[k].e, c.modelE[k]) << "A" << k + 1;
+        }
+        const std::vector<double> bounds = BoundsFromProbabilities(c.p);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(model.bounds[k], bounds[k]) << "bound " << k;
+        }
     }
     // A missing map is a zero map.
     const IfsReadResult one = ReadIfs("f {\n .5 .1 .2 .5 7 8 .3\n}\n");
-    EXPECT_EQ(one.figure.maps[1], AffineMap{});
-    EXPECT_EQ(one.figure.maps[3], (AffineMap{.5, .1, .2, .5, 7, 8}));
+    ApplyFern(one.figure);
+    const FernFigure model = CaptureFern();
+    EXPECT_EQ(model.maps[1], AffineMap{});
+    EXPECT_EQ(model.maps[3], (AffineMap{.5, .1, .2, .5, 7, 8}));
+    InitFern();
 }
 
 TEST(FernFileTest, ReadsTheLayoutsOfOtherPrograms) {
@@ -232,7 +253,8 @@ TEST(FernFileTest, ReadsTheLayoutsOfOtherPrograms) {
         SCOPED_TRACE(text);
         const IfsReadResult read = ReadIfs(text);
         ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-        EXPECT_TRUE(read.figure.maps[3].d == 0.85 || read.figure.maps[3].d == 0.16);
+        const double d = read.figure.maps.back().d;
+        EXPECT_TRUE(d == 0.85 || d == 0.16);
     }
 }
 
@@ -370,8 +392,7 @@ TEST(FernFileTest, ColoursStayWithTheirRows) {
         "  ; vandrel-colours abcdef 000000\n"
         "}\n");
     ASSERT_EQ(two.kind, IfsReadResult::Kind::Figure);
-    EXPECT_EQ(MapColours(two.figure.look, 4),
-              (std::vector<std::uint32_t>{0xABCDEF, DefaultMapRgb(1), DefaultMapRgb(2), 0x000000}));
+    EXPECT_EQ(MapColours(two.figure.look, 2), (std::vector<std::uint32_t>{0xABCDEF, 0x000000}));
 }
 
 // Look lines are comments: a fault in one never makes the file unreadable, never brings in a
@@ -516,7 +537,7 @@ TEST(FernFileTest, MangledTextsAreReadOrRefusedCleanly) {
         }
         ++figures;
         const auto& t = read.figure.bounds;
-        EXPECT_TRUE(0 <= t[0] && t[0] <= t[1] && t[1] <= t[2] && t[2] <= 1) << text;
+        EXPECT_TRUE(std::is_sorted(t.begin(), t.end()) && 0 <= t.front() && t.back() <= 1) << text;
         EXPECT_TRUE(SameMaps(ReadBack(read.figure), read.figure)) << text;
     }
     EXPECT_GT(figures, 100);

@@ -125,7 +125,7 @@ TEST_F(TransformationsTest, TheMenuItemShowsOneRowPerMapWithTheMainMapLast) {
         EXPECT_EQ(Cell(row, COLUMN_A), Shown(m.a));
         EXPECT_EQ(Cell(row, COLUMN_D), Shown(m.d));
         EXPECT_EQ(Cell(row, COLUMN_F), Shown(m.f));
-        EXPECT_EQ(Cell(row, COLUMN_PROBABILITY), Shown(ProbabilityPercent(figure, row)));
+        EXPECT_EQ(Cell(row, COLUMN_PROBABILITY), Shown(MapWeight(figure, row)));
     }
     EXPECT_NE(table->item(0, TransformationsDock::COLOUR_COLUMN)->background().color(),
               table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color());
@@ -163,7 +163,7 @@ TEST_F(TransformationsTest, ATypedValueChangesTheFernAsOneStepThatUndoTakesBackB
     owner.Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), before));
     EXPECT_EQ(Cell(1, COLUMN_B), Shown(before.maps[1].b));
-    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), Shown(ProbabilityPercent(before, 2)));
+    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), Shown(MapWeight(before, 2)));
 }
 
 TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
