@@ -26,8 +26,11 @@ namespace {
 
 constexpr int WHEEL_NOTCH = 120;
 constexpr int SHOWN_DIGITS = 6;
+constexpr int CELL_PADDING = 12;
 constexpr std::string_view COLUMN_LETTERS = "abcdefp";
 
+// A number as wide as most a knob runs through: negative, below 1, six digits.
+const QString WIDE_NUMBER = QStringLiteral("-0,000000");
 const QString VISIBLE_KEY = QStringLiteral("Transformations/Visible");
 const QString AREA_KEY = QStringLiteral("Transformations/Area");
 const QString FLOATING_KEY = QStringLiteral("Transformations/Floating");
@@ -257,9 +260,15 @@ QString TransformationsDock::EditText(const FernFigure& figure, int map, int col
 
 void TransformationsDock::FitColumns(bool shrink) {
     QHeaderView* header = table_->horizontalHeader();
+    // A number column is at least as wide as WIDE_NUMBER, so that the numbers a knob runs
+    // through mostly fit without widening it.
+    const int numberWidth = table_->fontMetrics().horizontalAdvance(WIDE_NUMBER) + CELL_PADDING;
     for (int column = 0; column <= COLOUR_COLUMN; ++column) {
-        const int wanted =
-            std::max(table_->sizeHintForColumn(column), header->sectionSizeHint(column));
+        int wanted = std::max(static_cast<QAbstractItemView*>(table_)->sizeHintForColumn(column),
+                              header->sectionSizeHint(column));
+        if (IsNumberColumn(column)) {
+            wanted = std::max(wanted, numberWidth);
+        }
         const int width = table_->columnWidth(column);
         if (wanted > width || (shrink && wanted < width)) {
             table_->setColumnWidth(column, wanted);

@@ -41,15 +41,15 @@ struct FernView {
 struct FernFigure {
     std::vector<AffineMap> maps;
     std::vector<double> bounds;
+    std::optional<FernView> view;
+    // The map colours and the tone mapping of density pictures; the defaults when the file
+    // records none.
+    FernLook look;
     // The weights of the maps as the user typed them (the table's p column), one per map, from
     // which the bounds were made: their running sums over their total. Empty when the bounds
     // are all there is, as for a file that records no weights; the table then shows the
     // probabilities in percent.
     std::vector<double> weights;
-    std::optional<FernView> view;
-    // The map colours and the tone mapping of density pictures; the defaults when the file
-    // records none.
-    FernLook look;
 };
 
 // True when both have as many maps, bounds and weights and they are the same bit for bit; the

@@ -1452,11 +1452,12 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
         {{0.5, 0, 0, 0.5, 0, 0}, {0.5, 0, 0, 0.5, 0.5, 0}, {0.5, 0, 0, 0.5, 0.25, 0.5}},
         {1.0 / 3, 2.0 / 3, 1},
         FernView{120, -40, 30},
+        {},
         {}};
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
     ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
-    EXPECT_TRUE(SameMaps(CaptureFern(), ReadIfs(text).figure));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), ReadIfs(text).figure));
     EXPECT_EQ(CaptureFern().view, triangle.view);
 
     // An empty file and one of another kind print the start fern, whatever the model held.
