@@ -68,6 +68,23 @@ void Notice(const std::string& text) {
     ShowStatusNotice(QString::fromStdString(text));
 }
 
+// What the dock holds: the commands' bar over the table. Docked, it asks for at most a third of
+// the window's width, which the main window gives a dock it lays out; the bar folds the commands
+// that do not fit.
+class DockBody : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override {
+        QSize hint = QWidget::sizeHint();
+        const auto* frame = qobject_cast<const QMainWindow*>(window());
+        if (frame != nullptr && frame->width() > 0) {
+            hint.setWidth(std::min(hint.width(), frame->width() / 3));
+        }
+        return hint;
+    }
+};
+
 }  // namespace
 
 // Hands what is typed to the dock instead of writing it into the cell, and tells the dock which
@@ -118,7 +135,7 @@ private:
 TransformationsDock::TransformationsDock(QWidget* parent)
     : QDockWidget(QStringLiteral("Transformations"), parent) {
     setObjectName(QStringLiteral("transformations"));
-    auto* body = new QWidget(this);
+    auto* body = new DockBody(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -222,15 +239,6 @@ void TransformationsDock::UpdateCommands() {
     commands_[MOVE_DOWN]->setEnabled(CanMoveMapDown(selected, count));
     commands_[MAKE_MAIN]->setEnabled(CanMakeMain(selected, count));
     commands_[AREA_PROBABILITIES]->setEnabled(count > 0);
-}
-
-QSize TransformationsDock::sizeHint() const {
-    QSize hint = QDockWidget::sizeHint();
-    const QWidget* frame = window();
-    if (frame != this && frame->width() > 0) {
-        hint.setWidth(std::min(hint.width(), frame->width() / 3));
-    }
-    return hint;
 }
 
 void TransformationsDock::showEvent(QShowEvent* event) {

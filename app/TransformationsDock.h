@@ -37,8 +37,6 @@ public:
     ~TransformationsDock() override;
 
     QTableWidget* Table() const { return table_; }
-    // Docked, at most a third of the window's width: the commands' bar folds what does not fit.
-    QSize sizeHint() const override;
     QAction* CommandAction(Command command) const { return commands_[command]; }
 
     // Brings the rows up to the owner's figure and selection; while the dock is hidden it only

@@ -589,11 +589,14 @@ TEST_F(TransformationsTest, CellsShowSixDigitsAndTheColumnsStandStill) {
     }
 }
 
+// The dock shown at start-up, as the settings left it, takes at most a third of the window.
 TEST_F(TransformationsTest, TheDockTakesAtMostAThirdOfTheWindow) {
-    frame->resize(1200, 800);
-    frame->show();
     ShowDock();
+    app->ExitInstance();
+    Start();
+    frame->show();
     QApplication::processEvents();
+    ASSERT_TRUE(dock->isVisible());
     EXPECT_GT(dock->width(), 0);
     EXPECT_LE(dock->width(), frame->width() / 3);
 }
