@@ -304,6 +304,70 @@ TEST(FernFileTest, RecordedBoundsYieldToEditedProbabilities) {
     EXPECT_EQ(edited.figure.bounds[3], 1.0);
 }
 
+// The weights typed come back from the file as typed, while the rows hold the probabilities
+// that other programs read; a p edited by hand makes the recorded weights give way.
+TEST(FernFileTest, TypedWeightsComeBackAsTyped) {
+    InitFern();
+    const FernFigure start = CaptureFern();
+    struct Case {
+        const char* name;
+        std::vector<double> weights;
+    };
+    const Case cases[] = {
+        {"four maps", {33, 7, 7, 85}},
+        {"weights of any sum, a zero among them", {0.5, 0, 1.0 / 3, 2.75}},
+        {"two maps", {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FernFigure figure;
+        figure.maps.assign(start.maps.end() - static_cast<std::ptrdiff_t>(c.weights.size()),
+                           start.maps.end());
+        figure.weights = c.weights;
+        figure.bounds = BoundsFromProbabilities(c.weights);
+        ASSERT_TRUE(CanBeWritten(figure));
+        const std::string text = WriteIfs(figure, "f");
+        const IfsReadResult read = ReadIfs(text);
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
+        EXPECT_TRUE(SameMaps(read.figure, figure)) << text;
+        EXPECT_EQ(read.figure.weights, c.weights) << text;
+
+        // The rows' p's are the probabilities: they sum to 1.
+        double sum = 0;
+        std::size_t at = 0;
+        while ((at = text.find("\n  ", at)) != std::string::npos && text[at + 3] != ';') {
+            ++at;
+            const std::size_t end = text.find('\n', at);
+            sum += std::stod(text.substr(text.rfind(' ', end) + 1, end));
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12) << text;
+    }
+
+    // The first row's p edited by hand: the weights no longer belong to these rows.
+    FernFigure figure = start;
+    figure.weights = {33, 7, 7, 85};
+    figure.bounds = BoundsFromProbabilities(figure.weights);
+    std::string text = WriteIfs(figure, "f");
+    const std::size_t row = text.find('\n') + 1;
+    const std::size_t end = text.find('\n', row);
+    text.replace(text.rfind(' ', end) + 1, end - text.rfind(' ', end) - 1, "0.5");
+    const IfsReadResult edited = ReadIfs(text);
+    ASSERT_EQ(edited.kind, IfsReadResult::Kind::Figure) << text;
+    EXPECT_TRUE(edited.figure.weights.empty()) << text;
+    // Weights that are no numbers of a weight are not taken either.
+    for (const char* line : {"; vandrel-weights 1 2 3", "; vandrel-weights -1 7 7 85",
+                             "; vandrel-weights 0 0 0 0", "; vandrel-weights 1 2 3 nan"}) {
+        SCOPED_TRACE(line);
+        const IfsReadResult read =
+            ReadIfs(std::string("f {\n  0 0 0 .16 0 0 .01\n  .85 .04 -.04 .85 0 1.6 .85\n"
+                                "  .2 -.26 .23 .22 0 1.6 .07\n  -.15 .28 .26 .24 0 .44 .07\n  ") +
+                    line + "\n}\n");
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+        EXPECT_TRUE(read.figure.weights.empty());
+    }
+    InitFern();
+}
+
 }  // namespace
 
 namespace {
