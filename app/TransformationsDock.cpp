@@ -393,7 +393,7 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
         return false;
     }
     // The text the editor opened with, committed unchanged, is no edit.
-    if (text == EditText(figure, map, column) || text == CellText(figure, map, column)) {
+    if (text == EditText(figure, map, column)) {
         Refresh();
         return false;
     }

@@ -9,10 +9,11 @@
 
 // Edits of a whole figure, as the transformations table makes them: each takes a figure (maps in
 // the chaos game's order, the main map last, one cumulative bound per map) and gives the new
-// one, or says in French why it cannot. Maps keep their own probabilities and their colours
-// through a reorder; a new map gets a colour that no other map has (FreshMapRgb). The bounds of
-// the result are the running sums of the probabilities divided by their total, so the last bound
-// is 1. The view and the rest of the look stay. Indices are places in the game's order.
+// one, or says in French why it cannot. Maps keep their own weights (or, in a figure without
+// weights, probabilities) and their colours through a reorder; a new map gets a colour that no
+// other map has (FreshMapRgb). The bounds of the result are the running sums of the weights
+// divided by their total, so the last bound is 1. The view and the rest of the look stay. Indices
+// are places in the game's order.
 
 // A new figure, or the reason the edit is refused (empty when there is nothing to say, as for a
 // greyed command).
