@@ -68,7 +68,7 @@ std::optional<double> CellValue(const FernFigure& figure, const CellTarget& targ
     }
     // The same numbers as the transformations table shows.
     if (target.column == PROBABILITY_COLUMN) {
-        return ProbabilityPercent(figure, target.map);
+        return MapWeight(figure, target.map);
     }
     return Coefficient(figure.maps[static_cast<std::size_t>(target.map)], target.column);
 }
@@ -203,7 +203,8 @@ void CellKnobs::Turn(const MidiControl& control, int value) {
         return;
     }
     // The owner's figure, with the look, so that the colours stay as they are.
-    const FernFigure figure = FernOwner::Instance().Figure();
+    FernOwner& owner = FernOwner::Instance();
+    const FernFigure figure = owner.Figure();
     const std::optional<double> current = CellValue(figure, binding->target);
     if (!current) {
         return;
@@ -232,10 +233,11 @@ void CellKnobs::Turn(const MidiControl& control, int value) {
     }
     const std::string gesture =
         "knob-" + std::to_string(control.channel) + "-" + std::to_string(control.controller);
-    FernOwner::Instance().ChangeFigure(
+    owner.ChangeFigure(
         FernChange{"le bouton MIDI sur " + CellName(target), gesture, Redraw::Erase, false},
         *changed);
-    knob.placed = CellValue(CaptureFern(), target);
+    // The figure's weights, as the table shows them.
+    knob.placed = CellValue(owner.Figure(), target);
 }
 
 void CellKnobs::Load() {

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <charconv>
 
 #include "FernEdit.h"
 #include "FernModel.h"
@@ -24,8 +25,12 @@
 namespace {
 
 constexpr int WHEEL_NOTCH = 120;
-constexpr int SHOWN_DIGITS = 10;
+constexpr int SHOWN_DIGITS = 6;
+constexpr int CELL_PADDING = 12;
+constexpr std::string_view COLUMN_LETTERS = "abcdefp";
 
+// A number as wide as most a knob runs through: negative, below 1, six digits.
+const QString WIDE_NUMBER = QStringLiteral("-0,000000");
 const QString VISIBLE_KEY = QStringLiteral("Transformations/Visible");
 const QString AREA_KEY = QStringLiteral("Transformations/Area");
 const QString FLOATING_KEY = QStringLiteral("Transformations/Floating");
@@ -37,16 +42,48 @@ bool IsNumberColumn(int column) {
     return column >= COLUMN_A && column <= COLUMN_PROBABILITY;
 }
 
-// A number as the table shows it: up to ten significant digits, with a decimal comma.
+// A number as the table shows it: up to six significant digits, with a decimal comma.
 QString Shown(double value) {
     QString text = QString::number(value, 'g', SHOWN_DIGITS);
     text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
 }
 
+// A number as its editor shows it: the shortest text that reads back to the same double, with a
+// decimal comma, so that a value committed unchanged stays the same.
+QString Exact(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, error == std::errc() ? end - buffer : 0);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+// "A4.e": a map and one of its columns, as undo names the number changed.
+std::string CellLabel(int map, int column) {
+    return MapLabel(map) + "." + COLUMN_LETTERS.at(static_cast<std::size_t>(column));
+}
+
 void Notice(const std::string& text) {
     ShowStatusNotice(QString::fromStdString(text));
 }
+
+// What the dock holds: the commands' bar over the table. Docked, it asks for at most a third of
+// the window's width, which the main window gives a dock it lays out; the bar folds the commands
+// that do not fit.
+class DockBody : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override {
+        QSize hint = QWidget::sizeHint();
+        const auto* frame = qobject_cast<const QMainWindow*>(window());
+        if (frame != nullptr && frame->width() > 0) {
+            hint.setWidth(std::min(hint.width(), frame->width() / 3));
+        }
+        return hint;
+    }
+};
 
 }  // namespace
 
@@ -61,6 +98,16 @@ public:
                           const QModelIndex& index) const override {
         dock_->editing_ = index;
         return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    // The editor opens on the whole value, where the cell shows it rounded.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line == nullptr || !IsNumberColumn(index.column())) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        line->setText(dock_->EditText(FernOwner::Instance().Figure(), index.row(), index.column()));
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
@@ -88,7 +135,7 @@ private:
 TransformationsDock::TransformationsDock(QWidget* parent)
     : QDockWidget(QStringLiteral("Transformations"), parent) {
     setObjectName(QStringLiteral("transformations"));
-    auto* body = new QWidget(this);
+    auto* body = new DockBody(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -108,7 +155,9 @@ TransformationsDock::TransformationsDock(QWidget* parent)
     table_->setItemDelegate(new CellDelegate(this));
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The widths follow the numbers only as they grow (see FitColumns), so that the columns
+    // stand still while a knob turns.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->viewport()->installEventFilter(this);
     layout->addWidget(table_);
     setWidget(body);
@@ -180,7 +229,7 @@ void TransformationsDock::BuildCommands(QToolBar* bar) {
 }
 
 void TransformationsDock::UpdateCommands() {
-    const int count = FernMapCount();
+    const int count = FernOwner::Instance().MapCount();
     const int selected = FernOwner::Instance().SelectedMap();
     const bool chosen = selected >= 0 && selected < count;
     commands_[ADD]->setEnabled(CanAddMap(count));
@@ -199,11 +248,40 @@ void TransformationsDock::showEvent(QShowEvent* event) {
     }
 }
 
-QString TransformationsDock::CellText(const FernFigure& figure, int map, int column) const {
+double TransformationsDock::CellValue(const FernFigure& figure, int map, int column) {
     if (column == COLUMN_PROBABILITY) {
-        return Shown(ProbabilityPercent(figure, map));
+        return MapWeight(figure, map);
     }
-    return Shown(Coefficient(figure.maps[static_cast<std::size_t>(map)], column));
+    return Coefficient(figure.maps[static_cast<std::size_t>(map)], column);
+}
+
+QString TransformationsDock::CellText(const FernFigure& figure, int map, int column) const {
+    return Shown(CellValue(figure, map, column));
+}
+
+QString TransformationsDock::EditText(const FernFigure& figure, int map, int column) const {
+    if (map < 0 || map >= static_cast<int>(figure.maps.size())) {
+        return {};
+    }
+    return Exact(CellValue(figure, map, column));
+}
+
+void TransformationsDock::FitColumns(bool shrink) {
+    QHeaderView* header = table_->horizontalHeader();
+    // A number column is at least as wide as WIDE_NUMBER, so that the numbers a knob runs
+    // through mostly fit without widening it.
+    const int numberWidth = table_->fontMetrics().horizontalAdvance(WIDE_NUMBER) + CELL_PADDING;
+    for (int column = 0; column <= COLOUR_COLUMN; ++column) {
+        int wanted = std::max(static_cast<QAbstractItemView*>(table_)->sizeHintForColumn(column),
+                              header->sectionSizeHint(column));
+        if (IsNumberColumn(column)) {
+            wanted = std::max(wanted, numberWidth);
+        }
+        const int width = table_->columnWidth(column);
+        if (wanted > width || (shrink && wanted < width)) {
+            table_->setColumnWidth(column, wanted);
+        }
+    }
 }
 
 void TransformationsDock::Refresh() {
@@ -226,6 +304,7 @@ void TransformationsDock::Refresh() {
     if (before != count) {
         table_->setRowCount(count);
     }
+    bool retyped = before != count;
     for (int row = before; row < count; ++row) {
         table_->setVerticalHeaderItem(row, new QTableWidgetItem);
         for (int column = 0; column <= COLOUR_COLUMN; ++column) {
@@ -256,6 +335,7 @@ void TransformationsDock::Refresh() {
             const QString text = CellText(figure, row, column);
             if (item->text() != text) {
                 item->setText(text);
+                retyped = true;
             }
         }
         QTableWidgetItem* swatch = table_->item(row, COLOUR_COLUMN);
@@ -264,6 +344,11 @@ void TransformationsDock::Refresh() {
             swatch->setBackground(colour);
             swatch->setToolTip(colour.name());
         }
+    }
+    if (retyped) {
+        // A new row count is a new table, whose columns may narrow; a number that changed only
+        // widens its column.
+        FitColumns(before != count);
     }
     const QList<QTableWidgetSelectionRange> ranges = table_->selectedRanges();
     const int rowSelected = ranges.isEmpty() ? -1 : ranges.first().topRow();
@@ -307,8 +392,8 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
     if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column)) {
         return false;
     }
-    // The text the cell showed, committed unchanged, is no edit: it may round the value.
-    if (text == CellText(figure, map, column)) {
+    // The text the editor opened with, committed unchanged, is no edit.
+    if (text == EditText(figure, map, column)) {
         Refresh();
         return false;
     }
@@ -328,7 +413,7 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
         Refresh();
         return false;
     }
-    return Apply(*result.figure, "la modification de " + MapLabel(map), {}, -2);
+    return Apply(*result.figure, "la modification de " + CellLabel(map, column), {}, -2);
 }
 
 bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
@@ -337,9 +422,7 @@ bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
         steps == 0) {
         return false;
     }
-    const double value = column == COLUMN_PROBABILITY
-                             ? ProbabilityPercent(figure, map)
-                             : Coefficient(figure.maps[static_cast<std::size_t>(map)], column);
+    const double value = CellValue(figure, map, column);
     double next = Stepped(value, WheelStep(value, fine), steps);
     if (column == COLUMN_PROBABILITY) {
         next = std::max(next, 0.0);
@@ -350,7 +433,7 @@ bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
         return false;
     }
     const std::string gesture = "table-" + std::to_string(map) + "-" + std::to_string(column);
-    return Apply(*result.figure, "la modification de " + MapLabel(map), gesture, -2);
+    return Apply(*result.figure, "la modification de " + CellLabel(map, column), gesture, -2);
 }
 
 void TransformationsDock::Run(Command command) {
@@ -406,11 +489,12 @@ void TransformationsDock::Run(Command command) {
 }
 
 void TransformationsDock::ChooseColour(int map) {
-    if (map < 0 || map >= FernMapCount()) {
+    const FernFigure figure = FernOwner::Instance().Figure();
+    if (map < 0 || map >= static_cast<int>(figure.maps.size())) {
         return;
     }
     const QString label = QString::fromStdString(MapLabel(map));
-    QColorDialog dialog(MapColour(FernOwner::Instance().Look(), map), this);
+    QColorDialog dialog(MapColour(figure.look, map), this);
     dialog.setObjectName(QStringLiteral("mapColour"));
     dialog.setWindowTitle(QStringLiteral("Couleur de %1").arg(label));
     // The same chooser on every desktop, in the program's language.
@@ -422,13 +506,17 @@ void TransformationsDock::ChooseColour(int map) {
 
 bool TransformationsDock::SetMapColour(int map, const QColor& colour) {
     FernOwner& owner = FernOwner::Instance();
-    const int count = FernMapCount();
-    if (map < 0 || map >= count || !colour.isValid()) {
+    const int own = owner.MapCount();
+    if (map < 0 || map >= own || !colour.isValid()) {
         return false;
     }
+    // The owner's look has a colour for each of the model's maps, the zero maps that fill it up
+    // to four included, which come before the main map.
+    const int count = FernMapCount();
+    const int place = map == own - 1 ? count - 1 : map;
     FernLook look = owner.Look();
     std::vector<std::uint32_t> colours = MapColours(look, count);
-    colours[static_cast<std::size_t>(map)] = colour.rgb() & 0xFFFFFFu;
+    colours[static_cast<std::size_t>(place)] = colour.rgb() & 0xFFFFFFu;
     look.colours = KeptColours(std::move(colours));
     if (look == owner.Look()) {
         return false;

@@ -15,8 +15,10 @@ class QMenu;
 class QTableWidget;
 class QToolBar;
 
-// Affichage › Transformations: one row per map of the fern in the chaos game's order, the main
-// map last, with its six coefficients, its probability in percent and its colour. A number is
+// Affichage › Transformations: one row per map of the figure (not the zero maps that fill the
+// model up to four) in the chaos game's order, the main map last, with its six coefficients, its
+// weight (the p column: a probability in percent until one is typed) and its colour. Numbers
+// show six significant digits, their editor the whole value. A number is
 // typed in place or turned with the mouse wheel; a colour is chosen by activating its swatch
 // (a double click, Entrée); the dock's toolbar and the rows' context menu
 // add, copy, remove, reorder the maps and share the probabilities by area. Every change goes
@@ -46,6 +48,8 @@ public:
     // The wheel over a number cell: `steps` steps of a size that fits the value, ten times finer
     // when `fine`; the steps of one cell that follow each other make one undo step.
     bool StepCell(int map, int column, int steps, bool fine);
+    // The whole value of a number cell, as its editor opens on it.
+    QString EditText(const FernFigure& figure, int map, int column) const;
     void Run(Command command);
     // Opens the colour chooser for map `map`, titled "Couleur de A2", and applies the colour
     // chosen with OK.
@@ -77,7 +81,11 @@ private:
     // Applies `figure` as one step named `name`, then selects `select` (unless -2).
     bool Apply(const FernFigure& figure, const std::string& name, const std::string& gesture,
                int select);
+    static double CellValue(const FernFigure& figure, int map, int column);
+    // A number cell's text: the value at six significant digits.
     QString CellText(const FernFigure& figure, int map, int column) const;
+    // The columns as wide as their numbers; narrower too only when `shrink`.
+    void FitColumns(bool shrink);
 
     QTableWidget* table_ = nullptr;
     std::array<QAction*, COMMANDS> commands_{};

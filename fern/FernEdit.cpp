@@ -31,16 +31,45 @@ int Count(const FernFigure& figure) {
     return static_cast<int>(figure.maps.size());
 }
 
-// A map's row of an edit: the map, its probability and its colour, which move together.
+bool HasWeights(const FernFigure& figure) {
+    return !figure.weights.empty() && figure.weights.size() == figure.maps.size();
+}
+
+// The value at 12 significant digits: 100 * 0.07 gives 7 rather than 7.000000000000001.
+double Rounded12(double value) {
+    char buffer[40];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+    double rounded = value;
+    if (error == std::errc()) {
+        std::from_chars(buffer, end, rounded);
+    }
+    return rounded;
+}
+
+// A map's row of an edit: the map, its weight and its colour, which move together. The weights
+// are the figure's own when it has them (`weighted`), else its probabilities.
 struct MapRows {
     std::vector<AffineMap> maps;
     std::vector<double> p;
     std::vector<std::uint32_t> colours;
+    bool weighted = false;
 
     explicit MapRows(const FernFigure& figure)
         : maps(figure.maps),
-          p(MapProbabilities(figure)),
-          colours(MapColours(figure.look, Count(figure))) {}
+          p(HasWeights(figure) ? figure.weights : MapProbabilities(figure)),
+          colours(MapColours(figure.look, Count(figure))),
+          weighted(HasWeights(figure)) {}
+
+    // From here on the rows hold the weights the table shows, a weight being typed.
+    void Weigh() {
+        if (!weighted) {
+            for (double& v : p) {
+                v = Rounded12(100 * v);
+            }
+            weighted = true;
+        }
+    }
 
     void Insert(std::size_t at, const AffineMap& map, double probability) {
         const std::uint32_t colour = FreshMapRgb(colours, static_cast<int>(at));
@@ -85,6 +114,9 @@ EditResult WithRows(const FernFigure& figure, MapRows rows) {
     }
     FernFigure result;
     result.bounds = BoundsFromProbabilities(rows.p);
+    if (rows.weighted) {
+        result.weights = rows.p;
+    }
     result.maps = std::move(rows.maps);
     result.view = figure.view;
     result.look = figure.look;
@@ -284,16 +316,21 @@ EditResult AreaProbabilities(const FernFigure& figure) {
     }
     // Every map flat: each gets the same share.
     const double floor = largest > 0 ? AREA_FLOOR * largest : 1.0;
+    // The areas are no weights anyone typed: the table shows the probabilities they give.
     MapRows rows(figure);
+    rows.weighted = false;
     for (std::size_t k = 0; k < p.size(); ++k) {
         rows.p[k] = std::max(p[k], floor);
     }
     return WithRows(figure, std::move(rows));
 }
 
-double ProbabilityPercent(const FernFigure& figure, int index) {
-    const std::vector<double> p = MapProbabilities(figure);
-    return ValidIndex(index, Count(figure)) ? 100 * p[static_cast<std::size_t>(index)] : 0.0;
+double MapWeight(const FernFigure& figure, int index) {
+    if (!ValidIndex(index, Count(figure))) {
+        return 0.0;
+    }
+    const auto at = static_cast<std::size_t>(index);
+    return HasWeights(figure) ? figure.weights[at] : 100 * MapProbabilities(figure)[at];
 }
 
 EditResult SetMapValue(const FernFigure& figure, int index, int column, double value) {
@@ -318,7 +355,8 @@ EditResult SetMapValue(const FernFigure& figure, int index, int column, double v
                 "Une probabilité ne peut pas être négative : tapez un pourcentage positif ou "
                 "nul."};
     }
-    rows.p[static_cast<std::size_t>(index)] = value / 100;
+    rows.Weigh();
+    rows.p[static_cast<std::size_t>(index)] = value;
     return WithRows(figure, std::move(rows));
 }
 
@@ -354,7 +392,15 @@ double WheelStep(double value, bool fine) {
     const double magnitude = std::abs(value) / 100;
     double step = LEAST_STEP;
     if (std::isfinite(magnitude) && magnitude > LEAST_STEP) {
-        step = std::pow(10.0, std::floor(std::log10(magnitude)));
+        // 1, 2 or 5 times a power of ten, the one nearest 1% on a log scale: 0.69 steps by
+        // 0.005, 33 by 0.5, 100 by 1.
+        const double power = std::pow(10.0, std::floor(std::log10(magnitude)));
+        const double mantissa = magnitude / power;
+        const double factor = mantissa < std::sqrt(2.0)    ? 1
+                              : mantissa < std::sqrt(10.0) ? 2
+                              : mantissa < std::sqrt(50.0) ? 5
+                                                           : 10;
+        step = std::max(LEAST_STEP, factor * power);
     }
     return fine ? step / 10 : step;
 }

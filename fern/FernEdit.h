@@ -9,10 +9,11 @@
 
 // Edits of a whole figure, as the transformations table makes them: each takes a figure (maps in
 // the chaos game's order, the main map last, one cumulative bound per map) and gives the new
-// one, or says in French why it cannot. Maps keep their own probabilities and their colours
-// through a reorder; a new map gets a colour that no other map has (FreshMapRgb). The bounds of
-// the result are the running sums of the probabilities divided by their total, so the last bound
-// is 1. The view and the rest of the look stay. Indices are places in the game's order.
+// one, or says in French why it cannot. Maps keep their own weights (or, in a figure without
+// weights, probabilities) and their colours through a reorder; a new map gets a colour that no
+// other map has (FreshMapRgb). The bounds of the result are the running sums of the weights
+// divided by their total, so the last bound is 1. The view and the rest of the look stay. Indices
+// are places in the game's order.
 
 // A new figure, or the reason the edit is refused (empty when there is nothing to say, as for a
 // greyed command).
@@ -41,6 +42,8 @@ bool CanMoveMapUp(int index, int count);
 bool CanMoveMapDown(int index, int count);
 bool CanMakeMain(int index, int count);
 
+// Edits that move, add or remove maps keep the weights of the others as they are.
+//
 // A copy of the map at `index` (the main map when index is -1) half its size, moved aside by a
 // quarter of the figure's width so that it shows apart from its model, placed just before the
 // main map with the probability of its model.
@@ -60,18 +63,20 @@ EditResult MakeMainMap(const FernFigure& figure, int index);
 // least 1% of the largest, so that a flat map still draws; equal probabilities when every map is
 // flat.
 EditResult AreaProbabilities(const FernFigure& figure);
-// One value of a row: a coefficient, or the probability in percent. The other maps keep their
-// probabilities. A value that is not finite, a negative probability, or one that leaves every
-// probability at 0 is refused.
+// One value of a row: a coefficient, or the weight of the map (the p column). Typing a weight
+// gives the figure weights: its own if it has them, else its probabilities in percent, the one
+// typed kept as typed; the bounds are the weights' running sums over their total. A value that
+// is not finite, a negative weight, or one that leaves every weight at 0 is refused.
 EditResult SetMapValue(const FernFigure& figure, int index, int column, double value);
-// What SetMapValue would give for the probability column, in percent.
-double ProbabilityPercent(const FernFigure& figure, int index);
+// The p column of a map: its weight when the figure has weights, else its probability in
+// percent. 0 for an index that is no map's.
+double MapWeight(const FernFigure& figure, int index);
 
 // A number typed by the user: blanks around it, a decimal point or a French decimal comma, an
 // exponent. None for anything else, and for a number that is not finite.
 std::optional<double> ParseUserNumber(std::string_view text);
-// The wheel's step for a value: 1% of its magnitude rounded down to a power of ten, at least
-// 0.001; a tenth of that when `fine`.
+// The wheel's step for a value: about 1% of its magnitude, as 1, 2 or 5 times a power of ten,
+// at least 0.001; a tenth of that when `fine`.
 double WheelStep(double value, bool fine);
 // `value` moved by `steps` steps of `step`, landing on a multiple of the step so that repeated
 // steps give round numbers.

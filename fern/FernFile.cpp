@@ -18,6 +18,7 @@ constexpr int ROW_NUMBERS_3D = 13;
 constexpr std::string_view VIEW_TAG = "vandrel-view";
 constexpr std::string_view WINDOW_TAG = "vandrel-window";
 constexpr std::string_view BOUNDS_TAG = "vandrel-bounds";
+constexpr std::string_view WEIGHTS_TAG = "vandrel-weights";
 constexpr std::string_view COLOURS_TAG = "vandrel-colours";
 constexpr std::string_view BACKGROUND_TAG = "vandrel-background";
 constexpr std::string_view BRIGHTNESS_TAG = "vandrel-brightness";
@@ -343,8 +344,40 @@ void AppendLook(std::string& out, const FernLook& look, std::size_t count) {
     }
 }
 
+// The weights of a "vandrel-weights" line, from the rows' order to the game's, when they are
+// usable and give `bounds` (all but the last, which is not read) within BOUNDS_AGREEMENT: a p
+// edited by hand makes them disagree, and then the p's win.
+std::optional<std::vector<double>> WeightsFromComment(std::string_view comment,
+                                                      const std::vector<std::size_t>& placeOfRow,
+                                                      const std::vector<double>& bounds) {
+    const auto recorded = NumbersAfter(comment, WEIGHTS_TAG, placeOfRow.size());
+    if (!recorded) {
+        return std::nullopt;
+    }
+    std::vector<double> weights(recorded->size());
+    double total = 0;
+    for (std::size_t row = 0; row < recorded->size(); ++row) {
+        const double w = (*recorded)[row];
+        if (!std::isfinite(w) || w < 0) {
+            return std::nullopt;
+        }
+        weights[placeOfRow[row]] = w;
+        total += w;
+    }
+    if (!(total > 0) || !std::isfinite(total)) {
+        return std::nullopt;
+    }
+    const std::vector<double> made = BoundsFromProbabilities(weights);
+    for (std::size_t k = 0; k + 1 < made.size(); ++k) {
+        if (!(std::abs(made[k] - bounds[k]) <= BOUNDS_AGREEMENT)) {
+            return std::nullopt;
+        }
+    }
+    return weights;
+}
+
 FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_view>& comments) {
-    const std::size_t count = ModelMapCount(rows.size());
+    const std::size_t count = rows.size();
     FernFigure figure;
     figure.maps.resize(count);
     std::vector<double> p(count);
@@ -378,6 +411,11 @@ FernFigure FigureOf(const std::vector<Row>& rows, const std::vector<std::string_
             if (agrees) {
                 figure.bounds = *recorded;
             }
+        }
+    }
+    for (std::string_view comment : comments) {
+        if (auto weights = WeightsFromComment(comment, placeOfRow, figure.bounds)) {
+            figure.weights = std::move(*weights);
         }
     }
     return figure;
@@ -487,7 +525,7 @@ bool SameMaps(const FernFigure& x, const FernFigure& y) {
         }
         return out;
     };
-    return bits(x) == bits(y) && SameBits(x.bounds, y.bounds);
+    return bits(x) == bits(y) && SameBits(x.bounds, y.bounds) && SameBits(x.weights, y.weights);
 }
 
 IfsReadResult ReadIfs(std::string_view text) {
@@ -641,7 +679,12 @@ bool CanBeWritten(const FernFigure& figure) {
         }
     }
     const std::vector<double>& t = figure.bounds;
-    return !figure.maps.empty() && figure.maps.size() <= MAX_MAPS &&
+    const std::vector<double>& w = figure.weights;
+    const bool weightsFit =
+        w.empty() ||
+        (w.size() == figure.maps.size() &&
+         std::all_of(w.begin(), w.end(), [](double v) { return std::isfinite(v) && v >= 0; }));
+    return !figure.maps.empty() && weightsFit && figure.maps.size() <= MAX_MAPS &&
            t.size() == figure.maps.size() &&
            std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); }) &&
            (!figure.view || (std::isfinite(figure.view->scale) && figure.view->scale > 0)) &&
@@ -674,6 +717,13 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
         out += "  ; " + std::string(BOUNDS_TAG);
         for (double bound : bounds) {
             out += ' ' + Shortest(bound);
+        }
+        out += '\n';
+    }
+    if (!figure.weights.empty() && figure.weights.size() == figure.maps.size()) {
+        out += "  ; " + std::string(WEIGHTS_TAG);
+        for (double weight : figure.weights) {
+            out += ' ' + Shortest(weight);
         }
         out += '\n';
     }

@@ -49,8 +49,8 @@ constexpr int MAX_WINDOW_SIDE = 1 << 16;
 
 // What a file holds for the model: the maps in the chaos game's order (A1, A2, A3, the extra
 // maps, A4: the main map last), the model's cumulative bounds (its `thresholds` cells, one per
-// map) and, when the file records it, the view. A figure read or captured has 4 to MAX_MAPS
-// maps and as many bounds; a default one has none.
+// map) and, when the file records it, the view. A figure read has 1 to MAX_MAPS maps and as many
+// bounds, a figure captured from the model 4 to MAX_MAPS; a default one has none.
 struct FernFigure {
     std::vector<AffineMap> maps;
     std::vector<double> bounds;
@@ -60,10 +60,15 @@ struct FernFigure {
     FernLook look;
     // The picture the view was set in, when known (see FernWindow).
     std::optional<FernWindow> window;
+    // The weights of the maps as the user typed them (the table's p column), one per map, from
+    // which the bounds were made: their running sums over their total. Empty when the bounds
+    // are all there is, as for a file that records no weights; the table then shows the
+    // probabilities in percent.
+    std::vector<double> weights;
 };
 
-// True when both have as many maps and bounds and they are the same bit for bit; the view is not
-// compared.
+// True when both have as many maps, bounds and weights and they are the same bit for bit; the
+// view is not compared.
 bool SameMaps(const FernFigure& x, const FernFigure& y);
 
 struct IfsReadResult {
@@ -80,11 +85,12 @@ struct IfsReadResult {
 };
 
 // Reads the first entry of an IFS text. One to MAX_MAPS maps are accepted: the most probable
-// (the last of equal ones) becomes A4, the main map, placed last; the others keep their order
-// before it. An entry of fewer than four maps is filled up to four with zero maps of
-// probability 0, placed before the main map. The bounds are the running sums of the p's in that
-// order divided by their total, unless the entry's own comment lines record the exact bounds for
-// these p's.
+// (the last of equal ones) becomes the main map, placed last; the others keep their order
+// before it. The figure has the entry's maps only: ApplyFern fills the model up to four. The
+// bounds are the running sums of the p's in that order divided by their total, unless the
+// entry's own comment lines record the exact bounds for these p's. The weights are those of a
+// "; vandrel-weights w1 w2 ..." line, one per row in the rows' order, when they give these
+// bounds; none otherwise.
 //
 // The look comes from the entry's comment lines, each setting on a line of its own:
 //     ; vandrel-colours RRGGBB RRGGBB ...   a colour per row, in the rows' order
@@ -106,14 +112,16 @@ IfsReadResult ReadIfs(std::string_view text);
 // Writes one entry named `name` (blanks and the format's own signs replaced): every map in the
 // figure's order, each number as the shortest text that reads back to the same double, then
 // the view and, with it, the figure's window when it has one, where the p's alone would not give
-// back the bounds bit for bit the exact bounds, and each setting of the look that is not the
-// default (the colours when one map's is not), all in comment lines that other programs skip. A
-// figure with the default look gives the text it gave before figures had a look.
+// back the bounds bit for bit the exact bounds, the weights when the figure has them (the p's are
+// the probabilities, which sum to 1), and each setting of the look that is not the default (the
+// colours when one map's is not), all in comment lines that other programs skip. A figure with
+// the default look gives the text it gave before figures had a look.
 std::string WriteIfs(const FernFigure& figure, std::string_view name);
 
 // True when the figure is one that ReadIfs takes back: 1 to MAX_MAPS maps, one bound per map,
-// finite maps and bounds, a view, when there is one, of finite positive scale, and a look whose
-// numbers are finite and in their ranges (LookInRange). WriteIfs is only for such figures.
+// finite maps and bounds, no weights or one finite, non-negative weight per map, a view, when there
+// is one, of finite positive scale, and a look whose numbers are finite and in their ranges
+// (LookInRange). WriteIfs is only for such figures.
 bool CanBeWritten(const FernFigure& figure);
 
 // The bounds that probabilities give, in the game's order: their running sums divided by their

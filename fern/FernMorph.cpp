@@ -188,6 +188,10 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
             p.push_back(numbers[static_cast<std::size_t>(k * MAP_NUMBERS + PROBABILITY)]);
         }
         end.bounds = BoundsFromProbabilities(p);
+        // The target's weights as they were typed come back with its maps.
+        if (to_.weights.size() == end.maps.size()) {
+            end.weights = to_.weights;
+        }
         return end;
     }
     return figure;

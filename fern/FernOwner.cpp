@@ -19,6 +19,18 @@ std::int32_t AddSaturated(std::int32_t a, std::int64_t b) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
+// Whether maps first .. last - 1 of a model's figure are still the zero maps of probability 0
+// that ApplyFern put before the main map.
+bool AreFillers(const FernFigure& model, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+        const double below = k == 0 ? 0.0 : model.bounds[k - 1];
+        if (!(model.maps[k] == AffineMap{}) || model.bounds[k] != below) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SameState(const FernState& x, const FernState& y) {
     return SameMaps(x.figure, y.figure) && x.figure.view == y.figure.view &&
            x.figure.look == y.figure.look;
@@ -54,6 +66,8 @@ void FernOwner::Start() {
     frameWidth_ = 0;
     frameHeight_ = 0;
     SetStartFern();
+    own_ = 4;
+    weights_.clear();
     Generate();
     ClearHistory();
 }
@@ -76,7 +90,44 @@ FernFigure FernOwner::Figure() const {
     if (frameWidth_ > 0 && frameHeight_ > 0) {
         figure.window = FernWindow{frameWidth_, frameHeight_};
     }
+    const std::size_t count = figure.maps.size();
+    // The zero maps that fill the model up to four are not the figure's, as long as nothing has
+    // made them maps of their own.
+    if (own_ >= 1 && own_ < count && count == figure.bounds.size() &&
+        AreFillers(figure, own_ - 1, count - 1)) {
+        const auto first = static_cast<std::ptrdiff_t>(own_ - 1);
+        const auto last = static_cast<std::ptrdiff_t>(count - 1);
+        std::vector<std::uint32_t> colours = MapColours(look_, static_cast<int>(count));
+        figure.maps.erase(figure.maps.begin() + first, figure.maps.begin() + last);
+        figure.bounds.erase(figure.bounds.begin() + first, figure.bounds.begin() + last);
+        colours.erase(colours.begin() + first, colours.begin() + last);
+        figure.look.colours = KeptColours(std::move(colours));
+    }
+    // The weights typed, while the bounds are still the ones they gave.
+    if (weights_.size() == figure.maps.size()) {
+        const std::vector<double> made = BoundsFromProbabilities(weights_);
+        bool agree = true;
+        for (std::size_t k = 0; k + 1 < made.size(); ++k) {
+            agree = agree && std::abs(made[k] - figure.bounds[k]) <= WEIGHTS_AGREEMENT;
+        }
+        if (agree) {
+            figure.weights = weights_;
+        }
+    }
     return figure;
+}
+
+int FernOwner::MapCount() const {
+    return static_cast<int>(Figure().maps.size());
+}
+
+void FernOwner::Put(const FernFigure& figure) {
+    ApplyFern(figure);
+    if (!figure.maps.empty()) {
+        own_ = figure.maps.size();
+        weights_ = figure.weights.size() == own_ ? figure.weights : std::vector<double>{};
+    }
+    SetLook(figure.look, figure.maps.size());
 }
 
 FernState FernOwner::Current() const {
@@ -86,7 +137,9 @@ FernState FernOwner::Current() const {
 void FernOwner::SetLook(const FernLook& look, std::size_t given) {
     const auto count = static_cast<std::size_t>(FernMapCount());
     FernLook placed = look;
-    if (given > 0 && given < count) {
+    // The default colours stay the model's, by its places: the main map keeps the colour of
+    // the model's last map, as it always had in a figure of fewer than four maps.
+    if (given > 0 && given < count && !look.colours.empty()) {
         std::vector<std::uint32_t> colours = MapColours(look, static_cast<int>(given));
         const std::uint32_t main = colours.back();
         colours.pop_back();
@@ -103,7 +156,7 @@ void FernOwner::SetLook(const FernLook& look, std::size_t given) {
 
 void FernOwner::Tell(Redraw redraw) {
     // A map that went with the change is no longer selected.
-    if (selected_ >= FernMapCount()) {
+    if (selected_ >= MapCount()) {
         selected_ = -1;
     }
     if (listeners_.redraw && redraw != Redraw::None) {
@@ -133,7 +186,7 @@ void FernOwner::RemoveObserver(int id) {
 }
 
 void FernOwner::SelectMap(int index) {
-    const int count = FernMapCount();
+    const int count = MapCount();
     const int selected = index >= 0 && index < count ? index : -1;
     if (selected == selected_) {
         return;
@@ -146,16 +199,12 @@ bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure)
     return Change(change, [this, &figure] {
         FernFigure maps = figure;
         maps.view.reset();
-        ApplyFern(maps);
-        SetLook(figure.look, figure.maps.size());
+        Put(maps);
     });
 }
 
 bool FernOwner::ChangeWhole(const FernChange& change, const FernFigure& figure) {
-    return Change(change, [this, &figure] {
-        ApplyFern(figure);
-        look_ = figure.look;
-    });
+    return Change(change, [this, &figure] { Put(figure); });
 }
 
 bool FernOwner::ChangeLook(const FernChange& change, const FernLook& look) {
@@ -169,8 +218,7 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     apply();
     if (!CanBeWritten(Figure()) && CanBeWritten(before.figure)) {
         // The figure as it was; the chaos game stays where it stands, as nothing is drawn.
-        ApplyFern(before.figure);
-        look_ = before.figure.look;
+        Put(before.figure);
         if (listeners_.refused) {
             listeners_.refused(
                 "Cette valeur donnerait un nombre infini ou indéfini : la figure reste comme "
@@ -196,8 +244,7 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
     // The fitted or placed view goes into the step with the figure, so that undo takes both
     // back.
     const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit, &placed] {
-        ApplyFern(figure);
-        SetLook(figure.look, figure.maps.size());
+        Put(figure);
         if (fit) {
             ApplyFit();
         } else if (placed) {
@@ -227,6 +274,8 @@ void FernOwner::ApplyPlaced(const Placed& placed) {
 void FernOwner::Reset() {
     Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [this] {
         SetStartFern();
+        own_ = 4;
+        weights_.clear();
         look_ = FernLook{};
         FernModel::scale = START_VIEW.scale;
         FernModel::panOffset = {START_VIEW.panX, START_VIEW.panY};
@@ -388,8 +437,7 @@ void FernOwner::Restore(const FernState& state, bool withView) {
     if (!withView) {
         figure.view.reset();
     }
-    ApplyFern(figure);
-    look_ = figure.look;
+    Put(figure);
     CMatrix& point = FernModel::point;
     if (point.rows == 2 && point.cols == 1) {
         point.m[0][0] = state.pointX;

@@ -148,18 +148,22 @@ public:
     // infinite or undefined number is refused as a figure with one is.
     const FernLook& Look() const { return look_; }
     bool ChangeLook(const FernChange& change, const FernLook& look);
-    // The model's figure (CaptureFern) with the look and, once the frame has a size, that size
-    // as its window: what a file saves, and what an edit of the
-    // figure starts from so that the colours stay with their maps.
+    // The figure's own maps with their bounds, its weights while the bounds are still the ones
+    // they gave, its view, its look and, once the frame has a size, that size as its window: what
+    // a file saves, what the table shows, and what an edit of the figure starts from so that the
+    // colours stay with their maps. The zero maps that fill the model up to four maps
+    // (CaptureFern) are not in it.
     FernFigure Figure() const;
+    // The number of the figure's own maps: the rows of the table.
+    int MapCount() const;
 
     // Others who follow the figure (the transformations table, the outlines on the canvas):
     // called after every change, undo, redo and reset, and when the selected map changes.
     int AddObserver(std::function<void()> observer);
     void RemoveObserver(int id);
 
-    // The map that the table and the canvas have selected, by its place in the chaos game's
-    // order (0 to FernMapCount() - 1, the main map last), or -1 for none.
+    // The map that the table and the canvas have selected, by its place in the figure's order
+    // (0 to MapCount() - 1, the main map last), or -1 for none.
     int SelectedMap() const { return selected_; }
     void SelectMap(int index);
 
@@ -191,6 +195,9 @@ private:
     void ApplyPlaced(const Placed& placed);
     // The view no longer follows the frame's size: the user or a new figure changed it.
     void StopFollowing();
+    // Puts `figure` into the model (ApplyFern), notes how many of the model's maps are its own,
+    // keeps its weights and takes its look as SetLook does.
+    void Put(const FernFigure& figure);
     // Writes the framing of the model's figure into the model's scale and pan; false when there
     // is no frame size or no box.
     bool ApplyFit();
@@ -219,4 +226,11 @@ private:
     bool fitted_ = false;
     std::optional<Placed> placed_;
     FernLook look_;
+    // How many of the model's maps are the figure's own: fewer than the model's four when
+    // ApplyFern filled it with zero maps.
+    std::size_t own_ = 4;
+    // The weights of the figure's own maps as typed, or empty.
+    std::vector<double> weights_;
+    // How closely the bounds must follow the weights for the weights to still be the figure's.
+    static constexpr double WEIGHTS_AGREEMENT = 1e-9;
 };

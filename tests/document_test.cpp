@@ -1660,7 +1660,7 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
     ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
-    EXPECT_TRUE(SameMaps(CaptureFern(), ReadIfs(text).figure));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), ReadIfs(text).figure));
     EXPECT_EQ(CaptureFern().view, triangle.view);
 
     // An empty file and one of another kind print the start fern, whatever the model held.

@@ -293,8 +293,10 @@ TEST(FernEdit, WheelStepsFitTheValueAndLandOnRoundNumbers) {
         bool fine;
         double step;
     } steps[] = {
-        {0, false, 0.001},    {0.85, false, 0.001}, {12, false, 0.1},  {-250, false, 1},
-        {1e-9, false, 0.001}, {12, true, 0.01},     {0, true, 0.0001},
+        // About 1% of the value, as 1, 2 or 5 times a power of ten.
+        {0, false, 0.001}, {0.85, false, 0.01},  {0.69, false, 0.005}, {12, false, 0.1},
+        {-250, false, 2},  {33, false, 0.5},     {1e-9, false, 0.001}, {12, true, 0.01},
+        {0, true, 0.0001}, {0.69, true, 0.0005},
     };
     for (const auto& c : steps) {
         SCOPED_TRACE(c.value);

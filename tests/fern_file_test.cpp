@@ -229,39 +229,60 @@ TEST(FernFileTest, ForeignRowOrderDrawsTheStartFern) {
 TEST(FernFileTest, MapsGoToTheModelMostProbableLast) {
     struct Case {
         const char* name;
-        const char* rows;         // maps told apart by e
-        std::array<double, 4> e;  // e of A1 .. A4
-        std::array<double, 4> bounds;
+        const char* rows;            // maps told apart by e
+        std::vector<double> e;       // e of the figure's maps, the main one last
+        std::vector<double> modelE;  // e of A1 .. A4 once in the model
+        std::vector<double> p;       // the p's in the model's order, zero maps included
     };
     const Case cases[] = {
-        {"one map", "  .5 0 0 .5 7 0 .3\n", {0, 0, 0, 7}, {0, 0, 0, 1}},
+        {"one map", "  .5 0 0 .5 7 0 .3\n", {7}, {0, 0, 0, 7}, {0, 0, 0, .3}},
         {"two maps, equal p: the last is the main one",
          "  .5 0 0 .5 1 0 1\n  .5 0 0 .5 2 0 1\n",
+         {1, 2},
          {1, 0, 0, 2},
-         {0.5, 0.5, 0.5, 1}},
+         {1, 0, 0, 1}},
         {"three maps, the main one first",
          "  .5 0 0 .5 1 0 6\n  .5 0 0 .5 2 0 1\n  .5 0 0 .5 3 0 3\n",
+         {2, 3, 1},
          {2, 3, 0, 1},
-         {0.1, 0.4, 0.4, 1}},
+         {1, 3, 0, 6}},
         {"four maps, the main one in the middle",
          "  .5 0 0 .5 1 0 1\n  .5 0 0 .5 2 0 5\n  .5 0 0 .5 3 0 2\n  .5 0 0 .5 4 0 2\n",
          {1, 3, 4, 2},
-         {0.1, 0.3, 0.5, 1}},
+         {1, 3, 4, 2},
+         {1, 2, 2, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const IfsReadResult read = ReadIfs(std::string("f {\n") + c.rows + "}\n");
         ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-        for (std::size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(read.figure.maps[k].e, c.e[k]) << "A" << k + 1;
-            EXPECT_DOUBLE_EQ(read.figure.bounds[k], c.bounds[k]) << "bound " << k;
+        // The figure holds the file's maps only.
+        ASSERT_EQ(read.figure.maps.size(), c.e.size());
+        ASSERT_EQ(read.figure.bounds.size(), c.e.size());
+        for (std::size_t k = 0; k < c.e.size(); ++k) {
+            EXPECT_EQ(read.figure.maps[k].e, c.e[k]) << "map " << k;
         }
-        EXPECT_EQ(read.figure.bounds[3], 1.0);
+        EXPECT_EQ(read.figure.bounds.back(), 1.0);
+        // The model is filled up to four with zero maps of probability 0 before the main map,
+        // with the bounds bit for bit those of the p's with the zero maps among them.
+        ApplyFern(read.figure);
+        const FernFigure model = CaptureFern();
+        ASSERT_EQ(model.maps.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(model.maps[k].e, c.modelE[k]) << "A" << k + 1;
+        }
+        const std::vector<double> bounds = BoundsFromProbabilities(c.p);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(model.bounds[k], bounds[k]) << "bound " << k;
+        }
     }
     // A missing map is a zero map.
     const IfsReadResult one = ReadIfs("f {\n .5 .1 .2 .5 7 8 .3\n}\n");
-    EXPECT_EQ(one.figure.maps[1], AffineMap{});
-    EXPECT_EQ(one.figure.maps[3], (AffineMap{.5, .1, .2, .5, 7, 8}));
+    ApplyFern(one.figure);
+    const FernFigure model = CaptureFern();
+    EXPECT_EQ(model.maps[1], AffineMap{});
+    EXPECT_EQ(model.maps[3], (AffineMap{.5, .1, .2, .5, 7, 8}));
+    InitFern();
 }
 
 TEST(FernFileTest, ReadsTheLayoutsOfOtherPrograms) {
@@ -285,7 +306,8 @@ TEST(FernFileTest, ReadsTheLayoutsOfOtherPrograms) {
         SCOPED_TRACE(text);
         const IfsReadResult read = ReadIfs(text);
         ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-        EXPECT_TRUE(read.figure.maps[3].d == 0.85 || read.figure.maps[3].d == 0.16);
+        const double d = read.figure.maps.back().d;
+        EXPECT_TRUE(d == 0.85 || d == 0.16);
     }
 }
 
@@ -333,6 +355,70 @@ TEST(FernFileTest, RecordedBoundsYieldToEditedProbabilities) {
     ASSERT_EQ(edited.kind, IfsReadResult::Kind::Figure);
     EXPECT_DOUBLE_EQ(edited.figure.bounds[0], 0.11 / 1.1);
     EXPECT_EQ(edited.figure.bounds[3], 1.0);
+}
+
+// The weights typed come back from the file as typed, while the rows hold the probabilities
+// that other programs read; a p edited by hand makes the recorded weights give way.
+TEST(FernFileTest, TypedWeightsComeBackAsTyped) {
+    InitFern();
+    const FernFigure start = CaptureFern();
+    struct Case {
+        const char* name;
+        std::vector<double> weights;
+    };
+    const Case cases[] = {
+        {"four maps", {33, 7, 7, 85}},
+        {"weights of any sum, a zero among them", {0.5, 0, 1.0 / 3, 2.75}},
+        {"two maps", {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FernFigure figure;
+        figure.maps.assign(start.maps.end() - static_cast<std::ptrdiff_t>(c.weights.size()),
+                           start.maps.end());
+        figure.weights = c.weights;
+        figure.bounds = BoundsFromProbabilities(c.weights);
+        ASSERT_TRUE(CanBeWritten(figure));
+        const std::string text = WriteIfs(figure, "f");
+        const IfsReadResult read = ReadIfs(text);
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
+        EXPECT_TRUE(SameMaps(read.figure, figure)) << text;
+        EXPECT_EQ(read.figure.weights, c.weights) << text;
+
+        // The rows' p's are the probabilities: they sum to 1.
+        double sum = 0;
+        std::size_t at = 0;
+        while ((at = text.find("\n  ", at)) != std::string::npos && text[at + 3] != ';') {
+            ++at;
+            const std::size_t end = text.find('\n', at);
+            sum += std::stod(text.substr(text.rfind(' ', end) + 1, end));
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12) << text;
+    }
+
+    // The first row's p edited by hand: the weights no longer belong to these rows.
+    FernFigure figure = start;
+    figure.weights = {33, 7, 7, 85};
+    figure.bounds = BoundsFromProbabilities(figure.weights);
+    std::string text = WriteIfs(figure, "f");
+    const std::size_t row = text.find('\n') + 1;
+    const std::size_t end = text.find('\n', row);
+    text.replace(text.rfind(' ', end) + 1, end - text.rfind(' ', end) - 1, "0.5");
+    const IfsReadResult edited = ReadIfs(text);
+    ASSERT_EQ(edited.kind, IfsReadResult::Kind::Figure) << text;
+    EXPECT_TRUE(edited.figure.weights.empty()) << text;
+    // Weights that are no numbers of a weight are not taken either.
+    for (const char* line : {"; vandrel-weights 1 2 3", "; vandrel-weights -1 7 7 85",
+                             "; vandrel-weights 0 0 0 0", "; vandrel-weights 1 2 3 nan"}) {
+        SCOPED_TRACE(line);
+        const IfsReadResult read =
+            ReadIfs(std::string("f {\n  0 0 0 .16 0 0 .01\n  .85 .04 -.04 .85 0 1.6 .85\n"
+                                "  .2 -.26 .23 .22 0 1.6 .07\n  -.15 .28 .26 .24 0 .44 .07\n  ") +
+                    line + "\n}\n");
+        ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+        EXPECT_TRUE(read.figure.weights.empty());
+    }
+    InitFern();
 }
 
 }  // namespace
@@ -423,8 +509,7 @@ TEST(FernFileTest, ColoursStayWithTheirRows) {
         "  ; vandrel-colours abcdef 000000\n"
         "}\n");
     ASSERT_EQ(two.kind, IfsReadResult::Kind::Figure);
-    EXPECT_EQ(MapColours(two.figure.look, 4),
-              (std::vector<std::uint32_t>{0xABCDEF, DefaultMapRgb(1), DefaultMapRgb(2), 0x000000}));
+    EXPECT_EQ(MapColours(two.figure.look, 2), (std::vector<std::uint32_t>{0xABCDEF, 0x000000}));
 }
 
 // Look lines are comments: a fault in one never makes the file unreadable, never brings in a
@@ -569,7 +654,7 @@ TEST(FernFileTest, MangledTextsAreReadOrRefusedCleanly) {
         }
         ++figures;
         const auto& t = read.figure.bounds;
-        EXPECT_TRUE(0 <= t[0] && t[0] <= t[1] && t[1] <= t[2] && t[2] <= 1) << text;
+        EXPECT_TRUE(std::is_sorted(t.begin(), t.end()) && 0 <= t.front() && t.back() <= 1) << text;
         EXPECT_TRUE(SameMaps(ReadBack(read.figure), read.figure)) << text;
     }
     EXPECT_GT(figures, 100);

@@ -157,23 +157,36 @@ TEST_F(FernMapsTest, MainMapGoesLastAndTheOthersKeepTheFileOrder) {
         SCOPED_TRACE(c.name);
         const IfsReadResult read = ReadIfs(Entry(c.p));
         ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-        ASSERT_EQ(read.figure.maps.size(), c.order.size());
-        ASSERT_EQ(read.figure.bounds.size(), c.order.size());
+        // The figure holds the file's rows only; the model's order may have zero maps besides.
         const std::vector<double> bounds = ExpectedBounds(c);
+        std::vector<double> ownE;
+        std::vector<double> ownBounds;
         for (std::size_t k = 0; k < c.order.size(); ++k) {
-            const double e = c.order[k] < 0 ? 0.0 : c.order[k] + 1.0;
-            EXPECT_EQ(read.figure.maps[k].e, e) << "map " << k;
-            EXPECT_EQ(read.figure.bounds[k], bounds[k]) << "bound " << k;
+            if (c.order[k] >= 0) {
+                ownE.push_back(c.order[k] + 1.0);
+                ownBounds.push_back(bounds[k]);
+            }
+        }
+        ASSERT_EQ(read.figure.maps.size(), ownE.size());
+        ASSERT_EQ(read.figure.bounds.size(), ownE.size());
+        for (std::size_t k = 0; k < ownE.size(); ++k) {
+            EXPECT_EQ(read.figure.maps[k].e, ownE[k]) << "map " << k;
+            EXPECT_EQ(read.figure.bounds[k], ownBounds[k]) << "bound " << k;
         }
         EXPECT_EQ(read.figure.bounds.back(), 1.0);
 
-        // The model holds the figure as read, and gives it back.
+        // The model holds the figure as read, zero maps included, and gives it back.
         ApplyFern(read.figure);
         EXPECT_EQ(FernMapCount(), static_cast<int>(c.order.size()));
         EXPECT_EQ(thresholds.rows, 1);
         EXPECT_EQ(thresholds.cols, static_cast<int>(c.order.size()));
         EXPECT_EQ(B4.m[0][0], c.order.back() + 1.0);  // the main map is A4
-        EXPECT_TRUE(SameMaps(CaptureFern(), read.figure));
+        const FernFigure model = CaptureFern();
+        for (std::size_t k = 0; k < c.order.size(); ++k) {
+            const double e = c.order[k] < 0 ? 0.0 : c.order[k] + 1.0;
+            EXPECT_EQ(model.maps[k].e, e) << "A" << k + 1;
+            EXPECT_EQ(Bits(model.bounds[k]), Bits(bounds[k])) << "bound " << k;
+        }
     }
 }
 
@@ -374,7 +387,7 @@ TEST(FernFigureTest, OnlyFiguresOfOneToThirtyTwoMapsWithABoundEachCanBeWritten) 
         if (c.writable) {
             const IfsReadResult read = ReadIfs(WriteIfs(figure, "f"));
             ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure) << read.message;
-            EXPECT_EQ(read.figure.maps.size(), std::max<std::size_t>(c.maps, 4));
+            EXPECT_EQ(read.figure.maps.size(), c.maps);
         }
     }
     EXPECT_TRUE(SameMaps(FernFigure{}, FernFigure{}));

@@ -183,7 +183,7 @@ TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
     // follow.
     expected = *SetMapValue(expected, 3, COLUMN_PROBABILITY, 50).figure;
     ASSERT_EQ(RunToEnd(oscsend, {"127.0.0.1", port, "/vandrel/map/4/p", "f", "50"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return SameMaps(CaptureFern(), expected); }));
+    ASSERT_TRUE(WaitFor([&] { return SameMaps(FernOwner::Instance().Figure(), expected); }));
 
     EXPECT_EQ(input.Ignored(), 0u);
     EXPECT_EQ(FernOwner::Instance().UndoName(), "les messages OSC");
@@ -221,6 +221,23 @@ TEST_F(OscInputTest, IgnoredMessagesChangeNothingAndTheStatusBarCountsThem) {
     EXPECT_EQ(
         input.PaneText(),
         QStringLiteral("OSC : port %1, %2 messages ignorés").arg(input.Port()).arg(ignored.size()));
+}
+
+// K numbers the figure's own maps: in a figure of three maps, 3 is the main map and 4 none,
+// whatever zero maps fill the model up to four.
+TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
+    const IfsReadResult read =
+        ReadIfs("trois {\n  .5 0 0 .5 0 0 1\n  .5 0 0 .5 .5 0 1\n  .5 0 0 .5 .25 .5 1\n}\n");
+    ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+    ASSERT_TRUE(FernOwner::Instance().Load(read.figure, "l'ouverture de trois"));
+    Listen();
+    SendTo(input.Port(), OscPacket("/vandrel/map/4/a", {{'f', 0.125}}));
+    SendTo(input.Port(), OscPacket("/vandrel/map/3/a", {{'f', 0.25}}));
+    ASSERT_TRUE(WaitFor([] { return CaptureFern().maps[3].a == 0.25; }));
+    ASSERT_TRUE(WaitFor([&] { return input.Ignored() == 1; }));
+    const FernFigure model = CaptureFern();
+    EXPECT_EQ(model.maps[2], AffineMap{});
+    EXPECT_EQ(FernOwner::Instance().Figure().maps.size(), 3u);
 }
 
 TEST_F(OscInputTest, PresetsAndMorphTimesArePassedOn) {

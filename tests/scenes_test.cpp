@@ -337,9 +337,9 @@ TEST_F(ScenesTest, OnlyTheChosenChannelLoads) {
     scenes->SetChannel(3);
     const FernFigure start = CaptureFern();
     ProgramChange(1, 5);
-    EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start));
     ProgramChange(3, 5);
-    EXPECT_TRUE(SameMaps(CaptureFern(), Read(TRIANGLE)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(TRIANGLE)));
 }
 
 TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
@@ -355,20 +355,20 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
         nowNs = 1000 * MS + ms * MS;
         scenes->Frame();
         const FernFigure at = expected.At(ms / 1000.0);
-        EXPECT_TRUE(SameMaps(CaptureFern(), at));
+        EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), at));
         EXPECT_EQ(CaptureFern().view, at.view);
         EXPECT_EQ(owner.Look(), at.look);
     }
     nowNs = 2100 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
     EXPECT_EQ(CaptureFern().view, Read(DRAGON).view);
     // The end of a morph is the picture the cut load gives: the table drawn from the first draw.
     const std::vector<PixelPoint> table = Table();
     owner.Undo();
     EXPECT_FALSE(owner.CanUndo());
-    EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start.figure));
     scenes->SetMorphMs(0);
     ProgramChange(1, 6);
     EXPECT_EQ(Table(), table);
@@ -383,7 +383,7 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     nowNs += 250 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(CaptureFern(), start.figure));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start.figure));
 }
 
 // A slot written in a window of another size shows the same region in this one, whether it is
@@ -440,19 +440,19 @@ TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
     const FernMorph second(here, triangle);
     nowNs += 500 * MS;
     scenes->Frame();
-    EXPECT_TRUE(SameMaps(CaptureFern(), second.At(0.5)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), second.At(0.5)));
     nowNs += 600 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(CaptureFern(), triangle));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), triangle));
 
     // Each morph is one undo step, the knob turned during the first inside it.
     EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 7");
     owner.Undo();
-    EXPECT_TRUE(SameMaps(CaptureFern(), here));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), here));
     EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 6");
     owner.Undo();
-    EXPECT_TRUE(SameMaps(CaptureFern(), first.From()));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), first.From()));
     EXPECT_FALSE(owner.CanUndo());
 }
 
@@ -488,20 +488,20 @@ TEST_F(ScenesTest, AMorphInBeatsStartsOnTheNextBeatOfTheClock) {
     nowNs = beatNs + 500 * MS;
     scenes->Frame();
     const FernFigure half = expected.At(0.5);
-    ASSERT_EQ(CaptureFern().maps.size(), half.maps.size());
+    ASSERT_EQ(FernOwner::Instance().Figure().maps.size(), half.maps.size());
     for (std::size_t k = 0; k < half.maps.size(); ++k) {
         EXPECT_NEAR(CaptureFern().maps[k].a, half.maps[k].a, 1e-3);
     }
     nowNs = beatNs + 1000 * MS;
     scenes->Frame();
-    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
 
     // Without a clock the load in beats follows the time in milliseconds: 0, a cut.
     MidiClock::Instance().Reset();
     owner.Reset();
     ProgramChange(1, 6);
     EXPECT_FALSE(scenes->WaitingForBeat());
-    EXPECT_TRUE(SameMaps(CaptureFern(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
 }
 
 TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
@@ -537,7 +537,7 @@ TEST_F(ScenesTest, TheMenuOpensTheDialogWhoseChoicesAreKept) {
         seen = true;
         EXPECT_EQ(dialog->Slots()->count(), PRESET_SLOTS);
         EXPECT_EQ(dialog->Slots()->item(4)->text(),
-                  QStringLiteral("004 — triangle (4 transformations)"));
+                  QStringLiteral("004 — triangle (3 transformations)"));
         dialog->MorphTime()->setValue(750);
         dialog->MorphBeats()->setCurrentIndex(dialog->MorphBeats()->findData(4));
         dialog->ChannelChoice()->setCurrentIndex(dialog->ChannelChoice()->findData(10));
@@ -578,11 +578,11 @@ TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
     const FernFigure start = CaptureFern();
     for (int slot : {-1, 128, 100000}) {
         scenes->LoadSlot(slot);
-        EXPECT_TRUE(SameMaps(CaptureFern(), start));
+        EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start));
     }
     EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
     scenes->LoadSlot(5);
-    EXPECT_TRUE(SameMaps(CaptureFern(), Read(TRIANGLE)));
+    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(TRIANGLE)));
 }
 
 // A morph time that another program asks for holds while the program runs and never reaches

@@ -33,7 +33,7 @@
 namespace {
 
 QString Shown(double value) {
-    return QString::number(value, 'g', 10).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(value, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // The program started afresh with the settings empty; the dock is shown by its menu item.
@@ -125,7 +125,7 @@ TEST_F(TransformationsTest, TheMenuItemShowsOneRowPerMapWithTheMainMapLast) {
         EXPECT_EQ(Cell(row, COLUMN_A), Shown(m.a));
         EXPECT_EQ(Cell(row, COLUMN_D), Shown(m.d));
         EXPECT_EQ(Cell(row, COLUMN_F), Shown(m.f));
-        EXPECT_EQ(Cell(row, COLUMN_PROBABILITY), Shown(ProbabilityPercent(figure, row)));
+        EXPECT_EQ(Cell(row, COLUMN_PROBABILITY), Shown(MapWeight(figure, row)));
     }
     EXPECT_NE(table->item(0, TransformationsDock::COLOUR_COLUMN)->background().color(),
               table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color());
@@ -146,24 +146,41 @@ TEST_F(TransformationsTest, ATypedValueChangesTheFernAsOneStepThatUndoTakesBackB
     FernFigure after = CaptureFern();
     EXPECT_EQ(after.maps[1].b, 0.125);
     EXPECT_EQ(Cell(1, COLUMN_B), QStringLiteral("0,125"));
-    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    // The step names the number changed.
+    EXPECT_EQ(owner.UndoName(), "la modification de A2.b");
     EXPECT_TRUE(frame->Action(Ids::ID_EDIT_UNDO)
                     ->text()
-                    .startsWith(QStringLiteral("&Annuler la modification de A2")));
+                    .startsWith(QStringLiteral("&Annuler la modification de A2.b")));
 
-    // A probability: the other maps keep theirs, the bounds are their running sums.
+    // A weight is kept as typed, the others keep theirs, and the bounds are the weights'
+    // running sums over their total.
     Type(2, COLUMN_PROBABILITY, QStringLiteral("50.5"));
+    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), QStringLiteral("50,5"));
+    EXPECT_EQ(Cell(0, COLUMN_PROBABILITY), Shown(100 * p[0]));
+    EXPECT_EQ(owner.UndoName(), "la modification de A3.p");
     after = CaptureFern();
     const std::vector<double> q = MapProbabilities(after);
     EXPECT_NEAR(q[2] / q[0], 0.505 / p[0], 1e-9);
     EXPECT_NEAR(q[3] / q[1], p[3] / p[1], 1e-9);
     EXPECT_EQ(after.bounds.back(), 1.0);
+    Type(0, COLUMN_PROBABILITY, QStringLiteral("33"));
+    EXPECT_EQ(Cell(0, COLUMN_PROBABILITY), QStringLiteral("33"));
+    const FernFigure typed = owner.Figure();
 
+    // Undo and redo give the table back, weights included.
+    owner.Undo();
+    EXPECT_EQ(Cell(0, COLUMN_PROBABILITY), Shown(100 * p[0]));
+    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), QStringLiteral("50,5"));
+    owner.Redo();
+    EXPECT_TRUE(SameMaps(owner.Figure(), typed));
+    EXPECT_EQ(Cell(0, COLUMN_PROBABILITY), QStringLiteral("33"));
+
+    owner.Undo();
     owner.Undo();
     owner.Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), before));
     EXPECT_EQ(Cell(1, COLUMN_B), Shown(before.maps[1].b));
-    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), Shown(ProbabilityPercent(before, 2)));
+    EXPECT_EQ(Cell(2, COLUMN_PROBABILITY), Shown(MapWeight(before, 2)));
 }
 
 TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
@@ -268,7 +285,8 @@ TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
          }},
         {TransformationsDock::REMOVE, 1, "la suppression de A2", -1,
          [](const FernFigure& b, const FernFigure& a) {
-             // The model keeps four maps: a zero map of probability 0 fills the place.
+             // Three rows: the zero map that fills the model up to four is not the figure's.
+             ASSERT_EQ(a.maps.size(), 3u);
              EXPECT_EQ(a.maps[1], b.maps[2]);
              EXPECT_EQ(a.maps.back(), b.maps.back());
          }},
@@ -292,17 +310,17 @@ TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        const FernFigure before = CaptureFern();
+        const FernFigure before = owner.Figure();
         owner.SelectMap(c.selected);
         QAction* action = dock->CommandAction(c.command);
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
         EXPECT_EQ(owner.UndoName(), c.step);
         EXPECT_EQ(owner.SelectedMap(), c.selectedAfter);
-        c.check(before, CaptureFern());
-        EXPECT_EQ(table->rowCount(), FernMapCount());
+        c.check(before, owner.Figure());
+        EXPECT_EQ(table->rowCount(), owner.MapCount());
         owner.Undo();
-        EXPECT_TRUE(SameMaps(CaptureFern(), before));
+        EXPECT_TRUE(SameMaps(owner.Figure(), before));
     }
 }
 
@@ -360,7 +378,7 @@ TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
     ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
 
     Type(1, COLUMN_B, QStringLiteral("0,125"));
-    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    EXPECT_EQ(owner.UndoName(), "la modification de A2.b");
     EXPECT_EQ(owner.Look(), look);
 
     owner.SelectMap(2);
@@ -372,7 +390,9 @@ TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
 
     owner.SelectMap(0);
     dock->Run(TransformationsDock::REMOVE);
-    EXPECT_EQ(MapColours(owner.Look(), 4), (std::vector<std::uint32_t>{3, 2, DefaultMapRgb(0), 4}));
+    EXPECT_EQ(MapColours(owner.Figure().look, 3), (std::vector<std::uint32_t>{3, 2, 4}));
+    EXPECT_EQ(table->item(2, TransformationsDock::COLOUR_COLUMN)->background().color(),
+              QColor::fromRgb(0xFF000004));
 }
 
 TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {
@@ -412,20 +432,25 @@ TEST_F(TransformationsTest, TheWheelStepsACellAsOneUndoStepShiftFiner) {
     FernOwner& owner = FernOwner::Instance();
     FernFigure start = CaptureFern();
     start.maps[1].e = 2.5;
+    start.maps[2].a = 0.69;
     ASSERT_TRUE(owner.ChangeFigure({"départ", {}, Redraw::Erase, false}, start));
     const std::string undo = owner.UndoName();
 
+    // Steps of about 1% of the value.
     Wheel(1, COLUMN_E, 120);
     Wheel(1, COLUMN_E, 240);
-    EXPECT_EQ(CaptureFern().maps[1].e, 2.53);
+    EXPECT_EQ(CaptureFern().maps[1].e, 2.56);
     Wheel(1, COLUMN_E, -120, Qt::ShiftModifier);
-    EXPECT_EQ(CaptureFern().maps[1].e, 2.529);
-    EXPECT_EQ(Cell(1, COLUMN_E), QStringLiteral("2,529"));
+    EXPECT_EQ(CaptureFern().maps[1].e, 2.558);
+    EXPECT_EQ(Cell(1, COLUMN_E), QStringLiteral("2,558"));
     // A burst of one cell is one step.
-    EXPECT_EQ(owner.UndoName(), "la modification de A2");
+    EXPECT_EQ(owner.UndoName(), "la modification de A2.e");
     owner.Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
     EXPECT_EQ(owner.UndoName(), undo);
+
+    Wheel(2, COLUMN_A, 120);
+    EXPECT_EQ(CaptureFern().maps[2].a, 0.695);
 }
 
 TEST_F(TransformationsTest, ANumberCellOffersMidiLearningAndSoftTakeover) {
@@ -487,6 +512,93 @@ TEST_F(TransformationsTest, TheDockComesBackWhereItWasLeftAndBadSettingsDoNoHarm
     Start();
     EXPECT_EQ(frame->dockWidgetArea(dock), Qt::RightDockWidgetArea);
     EXPECT_FALSE(dock->isFloating());
+}
+
+// A figure of fewer than four maps: the zero maps that fill the model are not shown, saved or
+// given a probability.
+TEST_F(TransformationsTest, OnlyTheFiguresOwnMapsAreShownSavedAndWeighted) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    const IfsReadResult read = ReadIfs(
+        "trois {\n"
+        "  .5 0 0 .5 0 0 1\n"
+        "  .5 0 0 .5 .5 0 1\n"
+        "  .5 0 0 .5 .25 .5 1\n"
+        "}\n");
+    ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
+    ASSERT_TRUE(owner.Load(read.figure, "l'ouverture de trois"));
+    EXPECT_EQ(FernMapCount(), 4);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->verticalHeaderItem(2)->text(), QStringLiteral("A3 (principale)"));
+    EXPECT_EQ(owner.MapCount(), 3);
+
+    owner.SelectMap(-1);
+    dock->Run(TransformationsDock::AREA_PROBABILITIES);
+    EXPECT_EQ(table->rowCount(), 3);
+    // The zero map keeps probability 0: its bound is the one before it.
+    const FernFigure model = CaptureFern();
+    EXPECT_EQ(model.maps[2], AffineMap{});
+    EXPECT_EQ(model.bounds[2], model.bounds[1]);
+    EXPECT_EQ(MapProbabilities(model)[2], 0.0);
+
+    // Removing one of four maps leaves three rows, and the file three rows.
+    owner.Reset();
+    owner.SelectMap(0);
+    dock->Run(TransformationsDock::REMOVE);
+    EXPECT_EQ(table->rowCount(), 3);
+    const std::string text = WriteIfs(owner.Figure(), "f");
+    const IfsReadResult back = ReadIfs(text);
+    ASSERT_EQ(back.kind, IfsReadResult::Kind::Figure);
+    EXPECT_EQ(back.figure.maps.size(), 3u);
+    EXPECT_TRUE(SameMaps(back.figure, owner.Figure()));
+}
+
+// Cells show six significant digits, their editor the whole value; the columns keep their width
+// while a cell is stepped.
+TEST_F(TransformationsTest, CellsShowSixDigitsAndTheColumnsStandStill) {
+    ShowDock();
+    FernOwner& owner = FernOwner::Instance();
+    FernFigure start = owner.Figure();
+    start.maps[1].e = 1.0 / 3;
+    start.maps[2].f = 0.7;
+    ASSERT_TRUE(owner.ChangeFigure({"départ", {}, Redraw::Erase, false}, start));
+    EXPECT_EQ(Cell(1, COLUMN_E), QStringLiteral("0,333333"));
+    table->setCurrentCell(1, COLUMN_E);
+    table->editItem(table->item(1, COLUMN_E));
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(1, COLUMN_E)));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("0,3333333333333333"));
+    // Committed as it opened, it changes nothing.
+    const std::string undo = owner.UndoName();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(owner.UndoName(), undo);
+    EXPECT_EQ(CaptureFern().maps[1].e, 1.0 / 3);
+
+    std::vector<int> widths;
+    for (int column = 0; column <= TransformationsDock::COLOUR_COLUMN; ++column) {
+        widths.push_back(table->columnWidth(column));
+    }
+    for (int delta : {-120, 120, 120, -240, -120}) {
+        Wheel(2, COLUMN_F, delta);
+        for (int column = 0; column <= TransformationsDock::COLOUR_COLUMN; ++column) {
+            EXPECT_EQ(table->columnWidth(column), widths[static_cast<std::size_t>(column)])
+                << "column " << column << " at " << Cell(2, COLUMN_F).toStdString();
+        }
+    }
+}
+
+// The dock shown at start-up, as the settings left it, takes at most a third of the window.
+TEST_F(TransformationsTest, TheDockTakesAtMostAThirdOfTheWindow) {
+    ShowDock();
+    app->ExitInstance();
+    Start();
+    frame->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_GT(dock->width(), 0);
+    EXPECT_LE(dock->width(), frame->width() / 3);
 }
 
 }  // namespace

@@ -223,9 +223,10 @@ QPointF CVandrelView::ToPixel(FernPoint point) const {
 }
 
 void CVandrelView::PaintOutlines(QPainter& painter) const {
-    const std::vector<AffineMap> maps = CaptureFern().maps;
-    const int count = static_cast<int>(maps.size());
+    // The figure's own maps: not the zero maps that fill the model up to four.
     const FernOwner& owner = FernOwner::Instance();
+    const std::vector<AffineMap> maps = owner.Figure().maps;
+    const int count = static_cast<int>(maps.size());
     const int selected = owner.SelectedMap();
     painter.setRenderHint(QPainter::Antialiasing);
     // The selected outline last, over the others.
@@ -254,7 +255,7 @@ bool CVandrelView::PressMap(QPoint position, Qt::KeyboardModifiers modifiers) {
         return false;
     }
     FernOwner& owner = FernOwner::Instance();
-    const std::vector<AffineMap> maps = CaptureFern().maps;
+    const std::vector<AffineMap> maps = owner.Figure().maps;
     const MapHit hit =
         HitMap(maps, box_, owner.SelectedMap(), ToFern(position), GRAB_DISTANCE / FernModel::scale);
     if (hit.map < 0) {
@@ -694,7 +695,11 @@ void CVandrelView::keyPressEvent(QKeyEvent* event) {
             delta.y = -step;
             break;
     }
-    const AffineMap map = CaptureFern().maps.at(static_cast<std::size_t>(selected));
+    const std::vector<AffineMap> maps = owner.Figure().maps;
+    if (static_cast<std::size_t>(selected) >= maps.size()) {
+        return;
+    }
+    const AffineMap map = maps[static_cast<std::size_t>(selected)];
     ReplaceMap(selected, MovedMap(map, delta), "le déplacement de " + MapLabel(selected),
                ARROW_GESTURE);
     event->accept();
