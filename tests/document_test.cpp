@@ -1656,6 +1656,7 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
         {1.0 / 3, 2.0 / 3, 1},
         FernView{120, -40, 30},
         {},
+        {},
         {}};
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
