@@ -161,15 +161,21 @@ inline std::int64_t CellOf(const Frame& frame, double x, double y) {
     const double sy = frame.cellScale * y;
     std::int64_t cx;
     std::int64_t cy;
+    // Cells are indexed by the floor of the scaled coordinate, so that every cell is one unit
+    // wide: a truncation would send (-1, 1) to the origin's cell, a column and a row of twice
+    // the width and twice the hits along the axes. The truncation, one less when it went up,
+    // is the floor without a call.
     if (std::fabs(sx) < NO_SATURATION && std::fabs(sy) < NO_SATURATION) [[likely]] {
-        cx = static_cast<std::int32_t>(sx) + frame.offsetX;
-        cy = frame.offsetY - static_cast<std::int32_t>(sy);
+        const std::int32_t tx = static_cast<std::int32_t>(sx);
+        const std::int32_t ty = static_cast<std::int32_t>(sy);
+        cx = std::int64_t{tx - (sx < tx)} + frame.offsetX;
+        cy = frame.offsetY - (ty - (sy < ty));
     } else {
         if (!std::isfinite(x) || !std::isfinite(y)) {
             return -1;
         }
-        cx = TruncSaturated(sx) + frame.offsetX;
-        cy = frame.offsetY - TruncSaturated(sy);
+        cx = TruncSaturated(std::floor(sx)) + frame.offsetX;
+        cy = frame.offsetY - TruncSaturated(std::floor(sy));
     }
     if (static_cast<std::uint64_t>(cx) >= frame.width ||
         static_cast<std::uint64_t>(cy) >= frame.height) {
@@ -630,6 +636,18 @@ DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int wid
     job.width = width;
     job.height = height;
     return job;
+}
+
+int FittingSupersample(int width, int height, int wanted) {
+    for (int s = std::min(wanted, MAX_SUPERSAMPLE); s > 1; --s) {
+        const std::int64_t cellWidth = std::int64_t{width} * s;
+        const std::int64_t cellHeight = std::int64_t{height} * s;
+        if (cellWidth <= MAX_DENSITY_SIDE && cellHeight <= MAX_DENSITY_SIDE &&
+            cellWidth * cellHeight <= MAX_DENSITY_CELLS) {
+            return s;
+        }
+    }
+    return 1;
 }
 
 bool IsRunnable(const DensityJob& job) {
