@@ -39,6 +39,14 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
     return request;
 }
 
+void CapDensityPoints(DensityPictureRequest& request, std::int64_t maxPoints) {
+    const std::int64_t chains = ChainsForPoints(request.job, maxPoints);
+    if (chains < request.chains) {
+        request.chains = chains;
+        request.job.supersample = 1;
+    }
+}
+
 EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,
                                   DensityControl control) {
     const DensityJob& job = request.job;

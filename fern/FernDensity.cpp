@@ -896,7 +896,12 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
-    if (ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
+    // With fewer points than cells, each thread's own cells would be mostly zero, yet every one
+    // is written, read and added: the shared cells cost less memory and time.
+    const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
+    const bool sparse = static_cast<double>(chainCount) * static_cast<double>(job.pointsPerChain) <
+                        static_cast<double>(cells);
+    if (!sparse && ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
         const DensityBuffer buffer = RunParallel(job, 0, chainCount, threads, control);
         if (cancelled()) {
             return {};
