@@ -275,6 +275,9 @@ TEST(DensityRenderTest, GivesTheToneMappedPictureOrNothingWhenCancelled) {
     const std::vector<std::uint32_t> picture = RenderDensity(job, 21, 2, tone);
     EXPECT_EQ(picture, ToneMap(RunParallel(job, 0, 21, 1), job.supersample, tone));
     EXPECT_EQ(picture.size(), 60u * 120u);
+    // Fewer points than cells go through the shared cells: the same picture.
+    EXPECT_EQ(RenderDensity(job, 3, 2, tone),
+              ToneMap(RunParallel(job, 0, 3, 1), job.supersample, tone));
 
     const std::atomic<bool> cancel{true};
     EXPECT_TRUE(RenderDensity(job, 21, 2, tone, {&cancel, nullptr}).empty());
