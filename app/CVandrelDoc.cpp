@@ -63,6 +63,13 @@ QString CVandrelDoc::ReadFailureLine(const QString& path, const QString& reason)
         .arg(path, QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
+QString CVandrelDoc::NoFigureReason() {
+    return QStringLiteral(
+        "le fichier ne contient aucune figure (ce n'est pas un texte IFS).\n"
+        "Choisissez un fichier .ifs : un nom, « { », une ligne « a b c d e f "
+        "p » par transformation, « } »");
+}
+
 void CVandrelDoc::ShowFigure(const FernFigure& figure, const QString& name) {
     FernOwner::Instance().Load(figure, name.toStdString(), NoView::Fit);
 }
@@ -80,6 +87,13 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
                    QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()));
     }
     foreign_ = read.kind == IfsReadResult::Kind::Foreign;
+    // The file is open, to be saved under a name of its own, yet it brought no figure: the
+    // user who picked the wrong file learns it here rather than from a fern that is not theirs.
+    if (foreign_) {
+        ShowStatusNotice(QStringLiteral("%1 ne contient aucune figure : la figure affichée n'a "
+                                        "pas changé. Ouvrez un fichier .ifs pour voir une figure.")
+                             .arg(QFileInfo(path).fileName()));
+    }
     MarkClean();
     return true;
 }

@@ -52,6 +52,9 @@ public:
     static bool ReadFernFile(const QString& path, IfsReadResult* read, QString* reason);
     // The console's line for a file that ReadFernFile refused, with its reason.
     static QString ReadFailureLine(const QString& path, const QString& reason);
+    // Why a file of another kind (text, XML, a picture) gives no figure, and what to do, in
+    // French; its lines as ReadFernFile's reasons have them.
+    static QString NoFigureReason();
     // Puts a fern read from a file in the model, as the undo step `name`, and draws its table
     // from the first draw, so that a file always gives the same picture. A file without a view
     // opens framed in the owner's frame (the view, or the picture of --render).

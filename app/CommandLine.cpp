@@ -71,6 +71,20 @@ QString StoreQuality(CCommandLineInfo& info, const QStringList& values) {
     return {};
 }
 
+QString StoreMaxPoints(CCommandLineInfo& info, const QStringList& values) {
+    static const QRegularExpression form(QStringLiteral("^\\d{1,13}$"));
+    const long long points = form.match(values.at(0)).hasMatch() ? values.at(0).toLongLong() : 0;
+    const long long most = CCommandLineInfo::MAX_RENDER_POINTS;
+    if (points < 1 || points > most) {
+        return QStringLiteral(
+                   "nombre de points '%1' invalide (attendu un nombre entier, de 1 à %2)")
+            .arg(values.at(0))
+            .arg(most);
+    }
+    info.maxPoints = points;
+    return {};
+}
+
 QString StoreNothing(CCommandLineInfo&, const QStringList&) {
     return {};
 }
@@ -101,6 +115,10 @@ const Option OPTIONS[] = {
      StoreDensity},
     {"--quality", "N", Shell::Render, true, 0,
      "la qualité de --density : N points par pixel, de 1 à 100000 (300 par défaut)", StoreQuality},
+    {"--max-points", "N", Shell::Render, true, 0,
+     "--density compte au plus N points en tout : une grande image en a moins par pixel et se "
+     "dessine dans un temps borné (pour les vignettes)",
+     StoreMaxPoints},
     {"--midi-inputs", "", Shell::MidiInputs, false, 0,
      "affiche les entrées MIDI que vandrel voit, une par ligne", StoreNothing},
     {"--version", "", Shell::Version, false, 0, "affiche le nom et la version du programme",
@@ -214,6 +232,9 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
     }
     if (info.quality != 0 && !info.density) {
         return Invalid(QStringLiteral("--quality ne s'emploie qu'avec --density"), true);
+    }
+    if (info.maxPoints != 0 && !info.density) {
+        return Invalid(QStringLiteral("--max-points ne s'emploie qu'avec --density"), true);
     }
     if (info.density && info.quality == 0) {
         info.quality = DEFAULT_RENDER_QUALITY;

@@ -25,17 +25,20 @@ struct CCommandLineInfo {
     // Points per pixel of --density: a picture to keep unless --quality asks for another.
     static constexpr int DEFAULT_RENDER_QUALITY = 300;
     static constexpr int MAX_RENDER_QUALITY = 100000;
+    // The most --max-points allows: more than any picture's quality asks for.
+    static constexpr long long MAX_RENDER_POINTS = 1000000000000LL;
 
     Shell shellCommand = Shell::FileNew;
     QString fileName;
     QString printerName;
     QString outputFile;
     QSize outputSize = DEFAULT_RENDER_SIZE;
-    bool fitFigure = false;  // --render draws the whole figure fitted to the picture
-    bool density = false;    // --render draws the density picture
-    int quality = 0;         // --quality, points per pixel; 0 when not given
-    QString error;           // why the command line is invalid, in French
-    bool showUsage = false;  // the error is one of form: the usage goes with it
+    bool fitFigure = false;   // --render draws the whole figure fitted to the picture
+    bool density = false;     // --render draws the density picture
+    int quality = 0;          // --quality, points per pixel; 0 when not given
+    long long maxPoints = 0;  // --max-points, points in all; 0 when not given
+    QString error;            // why the command line is invalid, in French
+    bool showUsage = false;   // the error is one of form: the usage goes with it
 
     // Reads the arguments after the program's name, decoded with DecodeFileName. Options may
     // come in any order; "--" ends them, so that a file named like an option can be opened.

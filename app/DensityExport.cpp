@@ -24,7 +24,8 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
     request.job.originX = FERN_ORIGIN_X * factor;
     request.job.originY = FERN_ORIGIN_Y * factor;
     const std::int64_t pixels = std::int64_t{size.width()} * size.height();
-    request.job.supersample = pixels <= SUPERSAMPLED_PIXELS ? 2 : 1;
+    request.job.supersample =
+        FittingSupersample(size.width(), size.height(), pixels <= SUPERSAMPLED_PIXELS ? 2 : 1);
     for (std::size_t k = 0; k < request.job.colours.size(); ++k) {
         const std::uint32_t rgb = MapRgb(look, static_cast<int>(k));
         request.job.colours[k] = DensityColour::FromRgb8(static_cast<std::uint8_t>(rgb >> 16),
@@ -36,6 +37,14 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
     request.chains =
         ChainsForPoints(request.job, PointsForQuality(quality, size.width(), size.height()));
     return request;
+}
+
+void CapDensityPoints(DensityPictureRequest& request, std::int64_t maxPoints) {
+    const std::int64_t chains = ChainsForPoints(request.job, maxPoints);
+    if (chains < request.chains) {
+        request.chains = chains;
+        request.job.supersample = 1;
+    }
 }
 
 EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,

@@ -36,6 +36,13 @@ constexpr std::int64_t SUPERSAMPLED_PIXELS = std::int64_t{1} << 22;
 DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook& look, QSize size,
                                         int factor, double quality);
 
+// Caps the request at about `maxPoints` counted points (whole chains, at least the points asked
+// for when the cap is below one chain): a large picture gets fewer points a pixel and is drawn
+// in a bounded time, as a thumbnail must be. A capped picture counts one cell a pixel: at the few
+// points a pixel a cap leaves, 2 x 2 cells add noise and memory, not smoothness. A request within
+// the cap is left as it is.
+void CapDensityPoints(DensityPictureRequest& request, std::int64_t maxPoints);
+
 // The request's picture encoded in `format` ("PNG", "JPEG", "BMP"), or why it cannot be drawn,
 // in French. Nothing, and no reason, when the control cancels it.
 struct EncodedPicture {

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <unistd.h>
 #include <QBuffer>
 #include <QGuiApplication>
@@ -11,8 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "CVandrelApp.h"
@@ -32,6 +34,8 @@
 namespace {
 
 constexpr int PROGRESS_INTERVAL_MS = 200;
+// How often --render's main thread looks whether the picture is written.
+constexpr long POLL_INTERVAL_MS = 10;
 
 // Console text goes out in the bytes file names came in with.
 void Print(std::FILE* stream, const QString& text) {
@@ -43,39 +47,73 @@ void PrintError(const QString& text) {
     Print(stderr, QStringLiteral("vandrel : %1\n").arg(text));
 }
 
-// The density picture of the owner's figure, view and look for --render --density. On a
-// terminal, standard error shows how far the drawing has gone.
-EncodedPicture DrawDensity(const CCommandLineInfo& info) {
-    const DensityPictureRequest request = DensityPictureFor(
-        CaptureFern(), FernOwner::Instance().Look(), info.outputSize, 1, info.quality);
-    if (isatty(STDERR_FILENO) == 0) {
-        return DrawDensityPicture(request, "PNG");
+// The signals that end the program the usual way. Those the program was started ignoring (as
+// nohup starts it) stay ignored.
+sigset_t TerminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&set, number);
+        }
     }
-    std::atomic<std::int64_t> chainsDone{0};
-    std::future<EncodedPicture> drawing = std::async(std::launch::async, [&] {
-        return DrawDensityPicture(request, "PNG", {nullptr, &chainsDone});
-    });
-    const auto percent = [&] {
-        const double share = request.chains > 0 ? static_cast<double>(chainsDone.load()) /
-                                                      static_cast<double>(request.chains)
-                                                : 1.0;
-        return static_cast<int>(std::min(share, 1.0) * 100.0);
-    };
-    while (drawing.wait_for(std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) !=
-           std::future_status::ready) {
-        Print(stderr, QStringLiteral("\rvandrel : densité %1 %").arg(percent()));
-        std::fflush(stderr);
-    }
-    Print(stderr, QStringLiteral("\rvandrel : densité %1 %\n").arg(percent()));
-    return drawing.get();
+    return set;
 }
 
-// vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N]] [FILE]: the start
-// picture, or the fern of FILE as the window would show it (with --fit, the whole figure fitted to
-// the picture; with
-// --density, its density picture), into a PNG, with no window. The file is replaced only once the
-// whole picture is written.
+// The PNG of --render: the density picture of the request when there is one, else the points
+// picture; written whole to info.outputFile unless the control cancels it first. Returns why it
+// was not written, in French; empty when it was, or when it was cancelled.
+QString DrawAndWrite(const CCommandLineInfo& info,
+                     const std::optional<DensityPictureRequest>& request, DensityControl control) {
+    QByteArray png;
+    if (request) {
+        EncodedPicture encoded = DrawDensityPicture(*request, "PNG", control);
+        if (!encoded.error.isEmpty()) {
+            return encoded.error;
+        }
+        png = std::move(encoded.bytes);
+    } else {
+        const QImage picture = RenderStartPicture(info.outputSize);
+        if (picture.isNull()) {
+            return QStringLiteral(
+                       "l'image de %1 × %2 pixels ne tient pas en mémoire ; "
+                       "choisissez une taille plus petite avec --size")
+                .arg(info.outputSize.width())
+                .arg(info.outputSize.height());
+        }
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "PNG");
+        if (!writer.write(picture)) {
+            return QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
+                .arg(info.outputFile, writer.errorString());
+        }
+    }
+    if (control.cancel->load()) {
+        return {};
+    }
+    QString reason;
+    if (!WriteFileWhole(info.outputFile, png, &reason, control.cancel) && !control.cancel->load()) {
+        return QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
+            .arg(info.outputFile, reason);
+    }
+    return {};
+}
+
+// vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N] [--max-points N]]
+// [FILE]: the start picture, or the fern of FILE as the window would show it (with --fit, the
+// whole figure fitted to the picture; with --density, its density picture), into a PNG, with no
+// window. The file is replaced only once the whole picture is written. The picture is drawn and
+// written on a thread of its own while the main thread waits for the termination signals: one
+// stops the drawing or the writing, which removes its temporary file, and the program then ends
+// as that signal ends it. On a terminal, standard error shows how far the density picture has
+// gone.
 int Render(const CCommandLineInfo& info) {
+    // Blocked before any thread starts, so that every thread inherits the mask and the signals
+    // wait for the main thread, which takes them with sigtimedwait.
+    const sigset_t stops = TerminationSet();
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     FernOwner::Instance().Start();
     // A file without a view is framed in the picture, as the window frames it in the view.
     FernOwner::Instance().SetFrameSize(info.outputSize.width(), info.outputSize.height());
@@ -86,7 +124,13 @@ int Render(const CCommandLineInfo& info) {
             PrintError(CVandrelDoc::ReadFailureLine(info.fileName, reason));
             return 1;
         }
-        // An empty file or one of another kind opens on the start fern, as in the window.
+        // A file of another kind would give the start fern, which its user would take for the
+        // file's own figure. An empty file is a document saved with nothing in it: the start
+        // fern, as in the window.
+        if (read.kind == IfsReadResult::Kind::Foreign) {
+            PrintError(CVandrelDoc::ReadFailureLine(info.fileName, CVandrelDoc::NoFigureReason()));
+            return 1;
+        }
         if (read.kind == IfsReadResult::Kind::Figure) {
             CVandrelDoc::ShowFigure(read.figure, info.fileName);
         }
@@ -95,36 +139,62 @@ int Render(const CCommandLineInfo& info) {
     if (info.fitFigure) {
         FernOwner::Instance().FitFigure();
     }
-    QByteArray png;
+    std::optional<DensityPictureRequest> request;
     if (info.density) {
-        const EncodedPicture encoded = DrawDensity(info);
-        if (!encoded.error.isEmpty()) {
-            PrintError(encoded.error);
-            return 1;
-        }
-        png = encoded.bytes;
-    } else {
-        const QImage picture = RenderStartPicture(info.outputSize);
-        if (picture.isNull()) {
-            PrintError(QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; "
-                                      "choisissez une taille plus petite avec --size")
-                           .arg(info.outputSize.width())
-                           .arg(info.outputSize.height()));
-            return 1;
-        }
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "PNG");
-        if (!writer.write(picture)) {
-            PrintError(QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
-                           .arg(info.outputFile, writer.errorString()));
-            return 1;
+        request = DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), info.outputSize, 1,
+                                    info.quality);
+        if (info.maxPoints > 0) {
+            CapDensityPoints(*request, info.maxPoints);
         }
     }
-    QString reason;
-    if (!WriteFileWhole(info.outputFile, png, &reason)) {
-        PrintError(QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
-                       .arg(info.outputFile, reason));
+
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> chainsDone{0};
+    std::atomic<bool> finished{false};
+    QString error;
+    std::thread worker([&] {
+        error = DrawAndWrite(info, request, {&cancel, &chainsDone});
+        finished.store(true);
+    });
+    const bool progress = request && isatty(STDERR_FILENO) != 0;
+    const auto percent = [&] {
+        const double share = request->chains > 0 ? static_cast<double>(chainsDone.load()) /
+                                                       static_cast<double>(request->chains)
+                                                 : 1.0;
+        return static_cast<int>(std::min(share, 1.0) * 100.0);
+    };
+    int taken = 0;
+    auto shown = std::chrono::steady_clock::now();
+    while (!finished.load()) {
+        const timespec wait{0, POLL_INTERVAL_MS * 1000000L};
+        taken = ::sigtimedwait(&stops, nullptr, &wait);
+        if (taken > 0) {
+            cancel.store(true);
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - shown >= std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) {
+            shown = now;
+            Print(stderr, QStringLiteral("\rvandrel : densité %1 %").arg(percent()));
+            std::fflush(stderr);
+        }
+    }
+    worker.join();
+    if (taken > 0) {
+        if (progress) {
+            Print(stderr, QStringLiteral("\n"));
+        }
+        // Nothing is left behind: end as the signal ends a program, for the shell to see.
+        std::signal(taken, SIG_DFL);
+        ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+        std::raise(taken);
+        return 128 + taken;
+    }
+    if (progress) {
+        Print(stderr, QStringLiteral("\rvandrel : densité %1 %\n").arg(percent()));
+    }
+    if (!error.isEmpty()) {
+        PrintError(error);
         return 1;
     }
     return 0;

@@ -161,15 +161,21 @@ inline std::int64_t CellOf(const Frame& frame, double x, double y) {
     const double sy = frame.cellScale * y;
     std::int64_t cx;
     std::int64_t cy;
+    // Cells are indexed by the floor of the scaled coordinate, so that every cell is one unit
+    // wide: a truncation would send (-1, 1) to the origin's cell, a column and a row of twice
+    // the width and twice the hits along the axes. The truncation, one less when it went up,
+    // is the floor without a call.
     if (std::fabs(sx) < NO_SATURATION && std::fabs(sy) < NO_SATURATION) [[likely]] {
-        cx = static_cast<std::int32_t>(sx) + frame.offsetX;
-        cy = frame.offsetY - static_cast<std::int32_t>(sy);
+        const std::int32_t tx = static_cast<std::int32_t>(sx);
+        const std::int32_t ty = static_cast<std::int32_t>(sy);
+        cx = std::int64_t{tx - (sx < tx)} + frame.offsetX;
+        cy = frame.offsetY - (ty - (sy < ty));
     } else {
         if (!std::isfinite(x) || !std::isfinite(y)) {
             return -1;
         }
-        cx = TruncSaturated(sx) + frame.offsetX;
-        cy = frame.offsetY - TruncSaturated(sy);
+        cx = TruncSaturated(std::floor(sx)) + frame.offsetX;
+        cy = frame.offsetY - TruncSaturated(std::floor(sy));
     }
     if (static_cast<std::uint64_t>(cx) >= frame.width ||
         static_cast<std::uint64_t>(cy) >= frame.height) {
@@ -632,6 +638,18 @@ DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int wid
     return job;
 }
 
+int FittingSupersample(int width, int height, int wanted) {
+    for (int s = std::min(wanted, MAX_SUPERSAMPLE); s > 1; --s) {
+        const std::int64_t cellWidth = std::int64_t{width} * s;
+        const std::int64_t cellHeight = std::int64_t{height} * s;
+        if (cellWidth <= MAX_DENSITY_SIDE && cellHeight <= MAX_DENSITY_SIDE &&
+            cellWidth * cellHeight <= MAX_DENSITY_CELLS) {
+            return s;
+        }
+    }
+    return 1;
+}
+
 bool IsRunnable(const DensityJob& job) {
     const auto maps = job.maps.size();
     if (maps < 1 || maps > static_cast<std::size_t>(MAX_MAPS) || job.bounds.size() + 1 < maps) {
@@ -878,7 +896,12 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
-    if (ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
+    // With fewer points than cells, each thread's own cells would be mostly zero, yet every one
+    // is written, read and added: the shared cells cost less memory and time.
+    const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
+    const bool sparse = static_cast<double>(chainCount) * static_cast<double>(job.pointsPerChain) <
+                        static_cast<double>(cells);
+    if (!sparse && ParallelRunBytes(job, ThreadsFor(chainCount, threads)) <= PARALLEL_RUN_BUDGET) {
         const DensityBuffer buffer = RunParallel(job, 0, chainCount, threads, control);
         if (cancelled()) {
             return {};

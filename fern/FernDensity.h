@@ -94,9 +94,11 @@ constexpr std::int64_t MAX_DENSITY_CELLS = std::int64_t{1} << 26;
 // computed in that order; the chain's colour then moves halfway toward map k's colour, each
 // channel (carried + map's) * 0.5 in floats scaled by COLOUR_ONE. The point lands on the
 // supersampled cell
-//     X = trunc(s * scale * x) + s * (originX + panX)
-//     Y = s * (originY + panY) - trunc(s * scale * y)
-// with s = supersample (scale * s is computed first): with s = 1 the pixel the window draws.
+//     X = floor(s * scale * x) + s * (originX + panX)
+//     Y = s * (originY + panY) - floor(s * scale * y)
+// with s = supersample (scale * s is computed first): every cell covers a unit square of the
+// scaled plane, the axes' cells too. Where both coordinates are positive this is the pixel the
+// window draws, which truncates.
 // Products beyond the 32-bit range saturate as the window's do; a point whose coordinates are not
 // finite counts nowhere.
 struct DensityJob {
@@ -125,6 +127,12 @@ DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int wid
 // of 1 to MAX_DENSITY_SIDE pixels a side, supersampling 1 to MAX_SUPERSAMPLE, at most
 // MAX_DENSITY_CELLS supersampled cells, a finite scale and 1 to 2^40 points a chain.
 bool IsRunnable(const DensityJob& job);
+
+// The largest supersampling factor from 1 to `wanted` (at most MAX_SUPERSAMPLE) at which a
+// width x height picture keeps within MAX_DENSITY_SIDE cells a side and MAX_DENSITY_CELLS cells:
+// a thin picture whose doubled side would pass the limit is drawn with fewer cells a pixel
+// instead of being refused. 1 when none fits, where IsRunnable decides.
+int FittingSupersample(int width, int height, int wanted);
 
 // One supersampled cell: its hits and, per channel, the sum of the colours of its hits.
 struct DensityCell {
@@ -246,8 +254,9 @@ std::int64_t SharedRunBytes(const DensityJob& job, int threads);
 constexpr std::int64_t PARALLEL_RUN_BUDGET = std::int64_t{256} << 20;
 
 // The finished picture of chains 0 .. chainCount - 1 of the job, tone-mapped as ToneMap does, on
-// `threads` threads: through RunParallel while ParallelRunBytes is within PARALLEL_RUN_BUDGET,
-// else through RunShared, which hold the same counts and so give the same bytes. The tone
+// `threads` threads: through RunParallel while ParallelRunBytes is within PARALLEL_RUN_BUDGET
+// and the points are at least as many as the cells, else through RunShared, which hold the same
+// counts and so give the same bytes. The tone
 // mapping too runs on the threads, a band of rows each: a pixel depends on its own cells alone.
 // Empty when the job cannot run or the control cancels it before the end.
 std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,

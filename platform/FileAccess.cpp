@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -46,6 +47,7 @@ constexpr ErrorText ERROR_TEXTS[] = {
     {EINVAL, "le nom ou l'opération n'est pas valable"},
     {EOVERFLOW, "le fichier est trop grand"},
     {ESTALE, "le fichier a disparu du serveur"},
+    {ECANCELED, "l'écriture a été interrompue"},
 };
 
 QString ModeReason(mode_t mode) {
@@ -142,11 +144,24 @@ void KeepOwner(int fd, const struct stat& replaced, mode_t* mode) {
     }
 }
 
-bool WriteAll(int fd, const QByteArray& content) {
+// Between two writes of at most this many bytes a writer looks whether it was told to stop.
+constexpr qsizetype WRITE_CHUNK = qsizetype{1} << 20;
+
+bool Stopped(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load();
+}
+
+// Writes the whole content, or fails with errno set; ECANCELED when `cancel` is set between two
+// chunks.
+bool WriteAll(int fd, const QByteArray& content, const std::atomic<bool>* cancel) {
     const char* data = content.constData();
     qsizetype left = content.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (Stopped(cancel)) {
+            errno = ECANCELED;
+            return false;
+        }
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min(left, WRITE_CHUNK)));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -227,7 +242,8 @@ bool ReadRegularFile(const QString& path, QByteArray* content, QString* reason) 
     return true;
 }
 
-bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason) {
+bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason,
+                    const std::atomic<bool>* cancel) {
     QByteArray target = EncodeFileName(path);
     if (target.isEmpty()) {
         return Fail(reason, FileErrorReason(ENOENT));
@@ -292,12 +308,16 @@ bool WriteFileWhole(const QString& path, const QByteArray& content, QString* rea
         KeepOwner(file.Get(), existing, &mode);
     }
     int error = 0;
-    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content) ||
+    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content, cancel) ||
         ::fsync(file.Get()) != 0) {
         error = errno;
     }
     if (error == 0) {
         error = file.Close();
+    }
+    // The last moment to give up: past the rename the target is replaced.
+    if (error == 0 && Stopped(cancel)) {
+        error = ECANCELED;
     }
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
         error = errno;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 // File access that never blocks on what is not a regular file and never leaves a half-written
 // file behind, with the reasons of failures in French. Paths are Qt strings that name the
@@ -30,5 +31,8 @@ bool ReadRegularFile(const QString& path, QByteArray* content, QString* reason);
 // so is a file without write permission. Links are followed, through a chain and to a file
 // still to be created, and stay links: the file they lead to is written in its own folder. A
 // new file gets the usual permissions; a replaced one keeps its own, and its owner and group
-// as far as the process may give them.
-bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason);
+// as far as the process may give them. When `cancel` is given and set before the rename (it is
+// read between chunks of the content and once more after the flush), the temporary file is
+// removed, the target is left as it was, and the reason says the writing was interrupted.
+bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason,
+                    const std::atomic<bool>* cancel = nullptr);

@@ -413,8 +413,14 @@ TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
 TEST_F(DocumentTest, SaveNeverOverwritesAFileOfAnotherKind) {
     const QByteArray notes = "; des notes\nrien à voir avec une fougère\n";
     const QString foreign = MakeFile("notes.txt", notes);
+    const FernFigure before = CaptureFern();
     Open(foreign);
     EXPECT_TRUE(app->Document()->IsForeignFile());
+    // The user who picked the wrong file is told that it holds no figure; the fern stays.
+    EXPECT_TRUE(frame->MessageText().contains(
+        QStringLiteral("notes.txt ne contient aucune figure : la figure affichée n'a pas changé")))
+        << frame->MessageText().toStdString();
+    EXPECT_EQ(CaptureFern().maps, before.maps);
     answer = dir.filePath("notes.ifs");
     QString suggested;
     SetFileDialogHandler([&](bool, const QString& offered) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +275,9 @@ TEST(DensityRenderTest, GivesTheToneMappedPictureOrNothingWhenCancelled) {
     const std::vector<std::uint32_t> picture = RenderDensity(job, 21, 2, tone);
     EXPECT_EQ(picture, ToneMap(RunParallel(job, 0, 21, 1), job.supersample, tone));
     EXPECT_EQ(picture.size(), 60u * 120u);
+    // Fewer points than cells go through the shared cells: the same picture.
+    EXPECT_EQ(RenderDensity(job, 3, 2, tone),
+              ToneMap(RunParallel(job, 0, 3, 1), job.supersample, tone));
 
     const std::atomic<bool> cancel{true};
     EXPECT_TRUE(RenderDensity(job, 21, 2, tone, {&cancel, nullptr}).empty());
@@ -292,6 +296,91 @@ TEST(DensityRenderTest, GivesTheToneMappedPictureOrNothingWhenCancelled) {
     large.width = 1920;
     large.height = 1080;
     EXPECT_LE(ParallelRunBytes(large, 2), PARALLEL_RUN_BUDGET);
+}
+
+// A square of four maps of one colour, each taking a quarter of it, fills the square evenly:
+// every cell inside it, those along the figure's axes too, has its share of the points, and its
+// picture is flat. The square is centred on the origin, then moved off it so that the axes cross
+// it elsewhere; its sides fall on cell edges.
+TEST(DensityCellsTest, AFlatFigureGivesFlatCountsAndAFlatPicture) {
+    struct Case {
+        const char* name;
+        double centreX, centreY;
+        int supersample;
+    };
+    const Case cases[] = {
+        {"centred on the origin", 0.0, 0.0, 1},
+        {"moved off the origin", 0.25, -0.5, 1},
+        {"moved off the origin, supersampled", 0.25, -0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DensityJob job;
+        for (const double qx : {-0.5, 0.5}) {
+            for (const double qy : {-0.5, 0.5}) {
+                job.maps.push_back({0.5, 0, 0, 0.5, 0.5 * c.centreX + qx, 0.5 * c.centreY + qy});
+            }
+        }
+        job.bounds = {0.25, 0.5, 0.75, 1.0};
+        job.colours.assign(4, {0.2f, 0.4f, 0.8f});
+        // 32 cells a unit: the square's side is 64 cells.
+        job.supersample = c.supersample;
+        job.scale = 32.0 / c.supersample;
+        job.width = 100 / c.supersample;
+        job.height = 100 / c.supersample;
+        job.originX = 50 / c.supersample;
+        job.originY = 50 / c.supersample;
+        job.pointsPerChain = 1 << 16;
+        constexpr int CHAINS = 64;
+
+        // The square's cells: from the left side's column and the top side's row on (the top
+        // side itself, y = centreY + 1, is not in the square).
+        const int left = 50 + static_cast<int>(32 * (c.centreX - 1));
+        const int top = 51 - static_cast<int>(32 * (c.centreY + 1));
+        const DensityBuffer buffer = RunParallel(job, 0, CHAINS, 2);
+        std::vector<std::uint64_t> columns(64);
+        std::vector<std::uint64_t> rows(64);
+        std::uint64_t inside = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::uint64_t hits =
+                    buffer.cells[static_cast<std::size_t>((top + y) * buffer.width + left + x)]
+                        .hits;
+                columns[static_cast<std::size_t>(x)] += hits;
+                rows[static_cast<std::size_t>(y)] += hits;
+                inside += hits;
+            }
+        }
+        // Every counted point is inside the square; a column or a row holds 1/64 of them, within
+        // a few standard deviations.
+        EXPECT_EQ(inside, std::uint64_t{CHAINS} * job.pointsPerChain);
+        const double share = static_cast<double>(inside) / 64.0;
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_NEAR(static_cast<double>(columns[static_cast<std::size_t>(i)]), share,
+                        share * 0.02)
+                << "column " << i;
+            EXPECT_NEAR(static_cast<double>(rows[static_cast<std::size_t>(i)]), share, share * 0.02)
+                << "row " << i;
+        }
+
+        // The picture inside the square: one shade, give or take the noise of the counts.
+        const ToneSettings tone;
+        const std::vector<std::uint32_t> picture = RenderDensity(job, CHAINS, 2, tone);
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(job.width) * job.height);
+        const int s = c.supersample;
+        int lightest = 0;
+        int darkest = 255;
+        // The pixels wholly inside the square.
+        for (int y = (top + s - 1) / s; y < (top + 64) / s; ++y) {
+            for (int x = (left + s - 1) / s; x < (left + 64) / s; ++x) {
+                const int red = static_cast<int>(
+                    (picture[static_cast<std::size_t>(y * job.width + x)] >> 16) & 0xFF);
+                lightest = std::max(lightest, red);
+                darkest = std::min(darkest, red);
+            }
+        }
+        EXPECT_LE(lightest - darkest, 3);
+    }
 }
 
 TEST(DensityCancelTest, StopsEarlyWithWholeChains) {
@@ -421,6 +510,29 @@ TEST(DensityThreadsTest, TheEnvironmentOverridesTheHardware) {
         ::setenv("VANDREL_THREADS", before.c_str(), 1);
     } else {
         ::unsetenv("VANDREL_THREADS");
+    }
+}
+
+// Thin pictures whose doubled side would pass the side limit, and large ones whose doubled
+// cells would pass the cell limit, are drawn with fewer cells a pixel; the job then runs.
+TEST(DensityQualityTest, SupersamplingFitsTheLimits) {
+    struct Case {
+        int width, height, wanted, expected;
+    };
+    const Case cases[] = {
+        {1, 8192, 2, 2},    {1, 8193, 2, 1},    {256, 9000, 2, 1},  {511, 8193, 2, 1},
+        {16384, 256, 2, 1}, {4096, 4096, 2, 2}, {4097, 4096, 2, 1}, {2048, 2048, 2, 2},
+        {4096, 4096, 4, 2}, {100, 100, 4, 4},   {100, 100, 9, 4},   {100, 100, 1, 1},
+        {100, 100, 0, 1},   {16385, 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " asking " +
+                     std::to_string(c.wanted));
+        EXPECT_EQ(FittingSupersample(c.width, c.height, c.wanted), c.expected);
+        DensityJob job = SmallFernJob(FittingSupersample(c.width, c.height, c.wanted));
+        job.width = c.width;
+        job.height = c.height;
+        EXPECT_EQ(IsRunnable(job), c.width <= MAX_DENSITY_SIDE);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -295,6 +296,17 @@ TEST_F(FileAccessTest, AFailedWriteChangesNothing) {
     EXPECT_EQ(reason, QStringLiteral("le fichier dépasse la taille permise"));
     EXPECT_EQ(Content(target), "old picture");
     EXPECT_EQ(Entries(), (QStringList{"fern.png", "folder", "pipe", "plain"}));
+
+    // Told to stop (a signal came): a content of several chunks stops before its first, an
+    // empty one just before the rename; the temporary file goes either way.
+    const std::atomic<bool> stop{true};
+    for (const QByteArray& content : {QByteArray(3 << 20, 'p'), QByteArray()}) {
+        SCOPED_TRACE(content.size());
+        EXPECT_FALSE(WriteFileWhole(target, content, &reason, &stop));
+        EXPECT_EQ(reason, QStringLiteral("l'écriture a été interrompue"));
+        EXPECT_EQ(Content(target), "old picture");
+        EXPECT_EQ(Entries(), (QStringList{"fern.png", "folder", "pipe", "plain"}));
+    }
 }
 
 // A save goes through links to the file they lead to, which it replaces or creates in that

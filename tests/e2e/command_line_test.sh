@@ -81,6 +81,7 @@ done <<'CASES'
 --size 5x5|--size ne s'emploie qu'avec --render
 --density|--density ne s'emploie qu'avec --render
 --render o.png --quality 300|--quality ne s'emploie qu'avec --density
+--render o.png --max-points 1000|--max-points ne s'emploie qu'avec --density
 --render o.png --density --quality|l'option --quality demande N
 a b c|argument en trop : b
 --version x y|argument en trop : x
@@ -94,6 +95,14 @@ for quality in 0 -5 abc 2.5 1e3 100001 99999999; do
     [ "$(cat "$work/err")" = "vandrel : qualité '$quality' invalide (attendu un nombre de points par pixel, de 1 à 100000)" ] ||
         fail "--quality $quality said: $(cat "$work/err")"
     [ ! -e "$work/q.png" ] || fail "--quality $quality wrote a picture"
+done
+# A cap on the points that is not a whole number from 1 to 10^12: status 2, one line.
+for points in 0 -5 abc 2.5 1e3 1000000000001 99999999999999; do
+    run --render "$work/q.png" --density --max-points "$points"
+    [ "$status" -eq 2 ] || fail "--max-points $points ended with status $status, not 2"
+    [ "$(cat "$work/err")" = "vandrel : nombre de points '$points' invalide (attendu un nombre entier, de 1 à 1000000000000)" ] ||
+        fail "--max-points $points said: $(cat "$work/err")"
+    [ ! -e "$work/q.png" ] || fail "--max-points $points wrote a picture"
 done
 # Printing a named pipe would wait for a writer: refused at once, with the reason.
 mkfifo "$work/pipe"

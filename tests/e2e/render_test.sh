@@ -98,6 +98,25 @@ fi
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q 'ligne 1 : ' "$work/err" ||
     fail "3-D entry: expected one line naming line 1 on stderr, got: $(cat "$work/err")"
 [ ! -e "$work/space.png" ] || fail "a picture was written for a faulty file"
+# A file that holds no figure at all (a letter, the XML of another program) is not drawn as the
+# start fern: it is refused with what to do, and nothing is written. An empty file is a document
+# saved with nothing in it: the start picture.
+printf 'Chère Madame,\nveuillez trouver ci-joint\n' >"$work/lettre.txt"
+printf '<?xml version="1.0"?>\n<figures><figure name="x"/></figures>\n' >"$work/autre.xml"
+for other in lettre.txt autre.xml; do
+    status=0
+    "$vandrel" --render "$work/other.png" "$work/$other" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "$other ended with status $status, not 1"
+    [ "$(wc -l <"$work/err")" -eq 1 ] &&
+        grep -q "^vandrel : impossible d'ouvrir le document .*$other : le fichier ne contient aucune figure .* Choisissez un fichier .ifs" \
+            "$work/err" || fail "$other said: $(cat "$work/err")"
+    [ ! -e "$work/other.png" ] || fail "a picture was written for $other"
+done
+: >"$work/vide.ifs"
+"$vandrel" --render "$work/empty.png" --size 640x480 "$work/vide.ifs" ||
+    fail "render of an empty file failed"
+[ "$(compare -metric AE "$work/start.png" "$work/empty.png" null: 2>&1)" = 0 ] ||
+    fail "an empty file does not draw the start picture"
 
 # --density: the figure's density picture, framed as the points picture is, in colours other
 # than the points' green, the same bytes whatever the threads; nothing said on a standard error
@@ -126,4 +145,62 @@ if "$vandrel" --render "$work/space.png" --density "$work/space.ifs" 2>"$work/er
     fail "a 3-D entry was accepted for a density picture"
 fi
 [ ! -e "$work/space.png" ] || fail "a density picture was written for a faulty file"
+# Thin pictures within the limits (16384 a side, 67 million pixels) are drawn, with fewer cells
+# a pixel where two would pass the side limit. Their size is read from the PNG's header, as
+# ImageMagick's policy refuses sides past 16000.
+png_size() { od -An -tu4 --endian=big -j16 -N8 "$1" | awk '{print $1 "x" $2}'; }
+for size in 1x8193 256x9000 511x8193 16384x256; do
+    "$vandrel" --render "$work/thin.png" --size "$size" --density --quality 1 \
+        "$examples/fougere.ifs" 2>"$work/err" || fail "density render at $size failed: $(cat "$work/err")"
+    [ "$(png_size "$work/thin.png")" = "$size" ] || fail "wrong size for $size: $(png_size "$work/thin.png")"
+done
+# --max-points caps the points of a large picture: fewer points per pixel, another picture,
+# the same bytes on every run.
+"$vandrel" --render "$work/capped.png" --size 320x240 --density --quality 20 --max-points 20000 \
+    "$examples/fougere.ifs" || fail "density render with --max-points failed"
+[ "$(compare -metric AE "$work/dense1.png" "$work/capped.png" null: 2>&1)" != 0 ] ||
+    fail "--max-points 20000 draws the picture of 320x240 at quality 20"
+"$vandrel" --render "$work/capped-again.png" --size 320x240 --density --quality 20 \
+    --max-points 20000 "$examples/fougere.ifs" || fail "density render with --max-points failed"
+cmp -s "$work/capped.png" "$work/capped-again.png" || fail "--max-points draws other bytes each run"
+"$vandrel" --render "$work/uncapped.png" --size 320x240 --density --quality 20 \
+    --max-points 10000000 "$examples/fougere.ifs" || fail "density render with --max-points failed"
+cmp -s "$work/dense1.png" "$work/uncapped.png" || fail "a cap above the quality's points changes the picture"
+
+# A termination signal while the picture is written (its flush held for seconds by strace) or
+# drawn ends the program as the signal ends it, with no temporary file and no picture left.
+for signal in TERM HUP; do
+    for moment in writing drawing; do
+        rm -f "$work/sig.png" "$work"/.sig.png.*
+        if [ "$moment" = writing ]; then
+            strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000 \
+                "$vandrel" --render "$work/sig.png" --size 64x64 &
+            tracer=$!
+            for _ in $(seq 100); do
+                compgen -G "$work/.sig.png.*" >/dev/null && break
+                sleep 0.1
+            done
+            compgen -G "$work/.sig.png.*" >/dev/null || fail "no temporary file appeared"
+            target=$(pgrep -P "$tracer")
+        else
+            "$vandrel" --render "$work/sig.png" --size 2000x2000 --density --quality 100000 &
+            tracer=$!
+            target=$tracer
+            # Drawing once its threads run.
+            for _ in $(seq 100); do
+                [ "$(ls /proc/"$target"/task 2>/dev/null | wc -l)" -ge 2 ] && break
+                sleep 0.1
+            done
+        fi
+        start=$SECONDS
+        kill -"$signal" "$target"
+        status=0
+        wait "$tracer" || status=$?
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+            fail "SIG$signal while $moment: status $status"
+        [ $((SECONDS - start)) -le 10 ] || fail "SIG$signal while $moment took $((SECONDS - start)) s"
+        [ -z "$(find "$work" -name '.sig.png*')" ] || fail "SIG$signal while $moment left $(ls -A "$work")"
+        [ ! -e "$work/sig.png" ] || fail "SIG$signal while $moment wrote the picture"
+    done
+done
 echo PASS

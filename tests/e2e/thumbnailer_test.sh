@@ -57,18 +57,35 @@ for figure in fougere dragon; do
         [ $((x + w)) -le 127 ] && [ $((y + h)) -le 127 ] ||
         fail "the thumbnail of $figure.ifs does not hold the figure fitted: ${w}x${h}+$x+$y"
 done
+# The largest thumbnails file managers ask for, of the fern and of a figure of 32 maps, are
+# drawn within the time the harness gives (their points are capped, whatever the size).
+awk 'BEGIN { print "anneau {"; pi = atan2(0, -1)
+    for (k = 0; k < 32; ++k) { a = 2 * pi * k / 32; c = .3 * cos(3 * a); s = .3 * sin(3 * a)
+        printf "  %.4f %.4f %.4f %.4f %.4f %.4f %.6f\n", c, -s, s, c, cos(a), sin(a), 1 / 32 }
+    print "}" }' >"$work/anneau.ifs"
+for figure in "$(realpath "$examples/fougere.ifs")" "$work/anneau.ifs"; do
+    thumbnail "$figure" "$work/large.png" 1024
+    [ "$status" -eq 0 ] || fail "the 1024 thumbnail of $figure ended with status $status"
+    [ "$(identify -format '%m %wx%h' "$work/large.png")" = "PNG 1024x1024" ] ||
+        fail "the 1024 thumbnail of $figure is not a 1024x1024 PNG"
+    [ "$(identify -format '%k' "$work/large.png")" -gt 50 ] ||
+        fail "the 1024 thumbnail of $figure has few colours"
+done
+rm -f "$work/large.png"
 # Two figures, two pictures.
 [ "$(compare -metric AE "$work/thumbs/fougere.png" "$work/thumbs/dragon.png" null: 2>&1)" != 0 ] ||
     fail "the dragon's thumbnail is the fern's"
 
-# Faulty inputs: a figure with a short row, a 3-D entry, a folder, a file that is not there, a
-# named pipe that no one writes to.
+# Faulty inputs: a figure with a short row, a 3-D entry, a file of another kind (which would
+# show a fern that is not its own), a folder, a file that is not there, a named pipe that no one
+# writes to.
 printf 'broken {\n 0 0 0\n}\n' >"$work/short.ifs"
+printf '<?xml version="1.0"?>\n<figures/>\n' >"$work/other.ifs"
 printf 'fern3d(3D) {\n 0 0 0 0 .18 0 0 0 0 0 0 0 .01\n}\n' >"$work/space.ifs"
 mkdir "$work/folder.ifs"
 mkfifo "$work/pipe.ifs"
 rm -f "$work/thumbs"/*
-for input in short.ifs space.ifs folder.ifs missing.ifs pipe.ifs; do
+for input in short.ifs space.ifs other.ifs folder.ifs missing.ifs pipe.ifs; do
     start=$SECONDS
     thumbnail "$work/$input" "$work/thumbs/$input.png" 128
     [ "$status" -eq 1 ] || fail "the thumbnail of $input ended with status $status, not 1"

@@ -99,8 +99,9 @@ struct PlainDensity {
             if (i < 20 || !std::isfinite(x) || !std::isfinite(y)) {
                 continue;
             }
-            const std::int64_t cx = std::int64_t{TruncSaturated(cellScale * x)} + offsetX;
-            const std::int64_t cy = offsetY - TruncSaturated(cellScale * y);
+            const std::int64_t cx =
+                std::int64_t{TruncSaturated(std::floor(cellScale * x))} + offsetX;
+            const std::int64_t cy = offsetY - TruncSaturated(std::floor(cellScale * y));
             if (cx < 0 || cy < 0 || cx >= width || cy >= height) {
                 continue;
             }
