@@ -1740,7 +1740,8 @@ TEST(CommandLineTest, FitsTheFigureOnlyWhenAsked) {
     EXPECT_EQ(thumbnail.fileName, "-odd.ifs");
     EXPECT_FALSE(CCommandLineInfo::Parse({"--render", "o.png", "f.ifs"}).fitFigure);
     EXPECT_TRUE(CommandLineUsage().contains(
-        "vandrel --render SORTIE.png [--size LxH] [--fit] [--density] [--quality N] [FICHIER]\n"));
+        "vandrel --render SORTIE.png [--size LxH] [--fit] [--density] [--quality N] "
+        "[--max-points N] [FICHIER]\n"));
 }
 
 // --density asks for the density picture, at 300 points per pixel unless --quality says

@@ -256,7 +256,7 @@ TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
              file.close();
              ::chmod(path, 0444);
          },
-         "triangle (4 transformations)", true, "autorisez l'écriture du fichier", true},
+         "triangle (3 transformations)", true, "autorisez l'écriture du fichier", true},
     };
     QStringList messages;
     const MessageHandler previous =
