@@ -189,6 +189,12 @@ bool CVandrelApp::LoadFileToPrint(const QString& path) {
         PrintError(CVandrelDoc::ReadFailureLine(path, reason));
         return false;
     }
+    // As for --render: a file of another kind is refused rather than printed as the start fern,
+    // which its user would take for the file's own figure. An empty file prints the start fern.
+    if (read.kind == IfsReadResult::Kind::Foreign) {
+        PrintError(CVandrelDoc::ReadFailureLine(path, CVandrelDoc::NoFigureReason()));
+        return false;
+    }
     if (read.kind == IfsReadResult::Kind::Figure) {
         CVandrelDoc::ShowFigure(read.figure, path);
     }

@@ -6,9 +6,7 @@
 //   build/bench/paste_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QString>
-#include <cstdlib>
 #include <string_view>
 
 #include "CVandrelDoc.h"
@@ -57,12 +55,3 @@ void BM_ReadHugeText(benchmark::State& state) {
 BENCHMARK(BM_ReadHugeText)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1670,14 +1670,13 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
     EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), ReadIfs(text).figure));
     EXPECT_EQ(CaptureFern().view, triangle.view);
 
-    // An empty file and one of another kind print the start fern, whatever the model held.
-    for (const QByteArray& content : {QByteArray(), QByteArray("une fougère\nrien d'autre\n")}) {
-        SCOPED_TRACE(content.toStdString());
-        ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
-        EXPECT_TRUE(CVandrelApp::LoadFileToPrint(MakeFile("autre.vdr", content)));
-        EXPECT_TRUE(SameMaps(CaptureFern(), start));
-    }
-    // A faulty IFS file and what is not a regular file are refused.
+    // An empty file prints the start fern, whatever the model held.
+    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
+    EXPECT_TRUE(CVandrelApp::LoadFileToPrint(MakeFile("vide.vdr", QByteArray())));
+    EXPECT_TRUE(SameMaps(CaptureFern(), start));
+    // A file that holds no figure, a faulty IFS file and what is not a regular file are refused.
+    EXPECT_FALSE(
+        CVandrelApp::LoadFileToPrint(MakeFile("lettre.txt", "une fougère\nrien d'autre\n")));
     EXPECT_FALSE(CVandrelApp::LoadFileToPrint(MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
     EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.path()));
     EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.filePath("absente.ifs")));
