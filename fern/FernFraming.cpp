@@ -128,7 +128,8 @@ FernView ViewInPicture(const FernView& view, const FernWindow& window, int width
     }
     // The region's centre in fern units, then the pan that puts it at the new picture's centre.
     const double centreX = (window.width / 2.0 - FERN_ORIGIN_X - view.panX) / view.scale;
-    const double centreY = (FERN_ORIGIN_Y + view.panY - window.height / 2.0) / view.scale;
+    const double centreY =
+        (static_cast<double>(FERN_ORIGIN_Y) + view.panY - window.height / 2.0) / view.scale;
     const auto pan = [](double v) {
         return std::isnan(v) ? 0 : ClampToInt32(std::llround(std::clamp(v, -4e18, 4e18)));
     };
