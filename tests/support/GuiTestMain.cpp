@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CVandrelApp.h"
 #include "Messages.h"
+#include "MidiInput.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,5 +25,14 @@ int main(int argc, char** argv) {
     // A test that leaves the fern changed and then closes, opens or starts anew is not kept
     // waiting by the question whether to save: it answers "Non" unless the test answers itself.
     SetQuestionHandler([](QWidget*, const QString&) { return SaveAnswer::No; });
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The end the program itself takes: the MIDI input closed within its limit, and a MIDI system
+    // that still holds the worker (a test's server killed in the middle of a call) not waited
+    // for, since ending normally would run the MIDI libraries' teardown under that call.
+    CloseMidiInput();
+    if (!MidiInputManager::Settle(std::chrono::milliseconds(0))) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
