@@ -33,6 +33,7 @@
 #include "OscDlg.h"
 #include "OscInput.h"
 #include "OutputWindow.h"
+#include "Program.h"
 #include "PresetsDlg.h"
 #include "Resources.h"
 #include "Scenes.h"
@@ -48,8 +49,8 @@ constexpr int RECENT_FILE_SHOWN_LENGTH = 60;
 
 }  // namespace
 
-CMainFrame::CMainFrame(CVandrelDoc* document, CCmdTarget* application)
-    : document_(document), application_(application) {
+CMainFrame::CMainFrame(Program& program, CVandrelDoc* document, CCmdTarget* application)
+    : program_(program), owner_(program.Owner()), document_(document), application_(application) {
     OnCreate();
     connect(document_, &CVandrelDoc::titleChanged, this, &CMainFrame::UpdateTitle);
     connect(document_, &CVandrelDoc::modifiedChanged, this, &CMainFrame::setWindowModified);
@@ -62,9 +63,9 @@ CMainFrame::~CMainFrame() {
     if (transformations_ != nullptr) {
         transformations_->disconnect(this);
     }
-    FernOwner::Instance().SetListeners({});
+    owner_.SetListeners({});
     SetStatusNoticeHandler({});
-    CloseMidiInput();
+    CloseMidiInput(program_.MidiInput());
     delete output_;
     // No OSC message may reach the model once the window is gone either.
     delete osc_;
@@ -74,12 +75,12 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::OnCreate() {
     setWindowIcon(Resources::ProgramIcon());
     // The view comes first, on the fern that start-up sets up, before the bars exist.
-    StartApplication();
-    view_ = new CVandrelView(this);
+    StartApplication(program_);
+    view_ = new CVandrelView(owner_, this);
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
-    AttachView(view_);
-    scenes_ = new Scenes([this] { return view_->size(); }, this);
+    AttachView(owner_, view_);
+    scenes_ = new Scenes(program_.Midi(), [this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -104,7 +105,7 @@ void CMainFrame::OnCreate() {
     listeners.refused = [](const std::string& reason) {
         ShowStatusNotice(QString::fromStdString(reason));
     };
-    FernOwner::Instance().SetListeners(std::move(listeners));
+    owner_.SetListeners(std::move(listeners));
 }
 
 QAction* CMainFrame::MakeAction(int command, const QString& text) {
@@ -242,7 +243,7 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::BuildTransformationsDock() {
-    transformations_ = new TransformationsDock(this);
+    transformations_ = new TransformationsDock(owner_, this);
     transformations_->hide();
     RestoreDockPlacement(*this, *transformations_);
     view_->SetHandlesShown(!transformations_->isHidden());
@@ -379,7 +380,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::OnPresets() {
-    PresetsDlg dialog(scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
+    PresetsDlg dialog(owner_, scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
     dialog.exec();
 }
 
@@ -420,7 +421,7 @@ void CMainFrame::OnExportImage() {
         }
         const int factor = choice.size.isValid() ? 1 : choice.factor;
         StartDensityExport(
-            DensityPictureFor(figure, FernOwner::Instance().Look(), size, factor, choice.quality),
+            DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
             target.path, target.format);
         return;
     }
@@ -447,7 +448,7 @@ void CMainFrame::OnExportImage() {
 
 CRenderSettingsDlg* CMainFrame::RenderSettings() {
     if (renderSettings_ == nullptr) {
-        renderSettings_ = new CRenderSettingsDlg(this);
+        renderSettings_ = new CRenderSettingsDlg(owner_, this);
     }
     return renderSettings_;
 }
@@ -521,7 +522,7 @@ void CMainFrame::UpdateCommandUI() {
 }
 
 void CMainFrame::UpdateEditCommands() {
-    const FernOwner& owner = FernOwner::Instance();
+    const FernOwner& owner = owner_;
     // "Annuler le déplacement du curseur A4[0][0]": the item names the step it takes back.
     const auto name = [](const char* verb, const std::string& step, const char* keys) {
         QString text = QString::fromUtf8(verb);
@@ -541,7 +542,7 @@ void CMainFrame::UpdateEditCommands() {
 }
 
 void CMainFrame::OnEditCopy() {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     if (!CanBeWritten(figure)) {
         ShowStatusNotice(
             QStringLiteral("La figure contient un nombre infini ou indéfini : elle "

@@ -12,6 +12,8 @@
 #include "Resources.h"
 
 class CVandrelDoc;
+class FernOwner;
+class Program;
 class CVandrelView;
 class DensityExport;
 struct DensityPictureRequest;
@@ -41,7 +43,7 @@ public:
     // The status bar's panes: the message pane, then Caps, Num and Scroll Lock.
     static const std::array<int, 4> indicators;
 
-    CMainFrame(CVandrelDoc* document, CCmdTarget* application);
+    CMainFrame(Program& program, CVandrelDoc* document, CCmdTarget* application);
     // Stops MIDI input first: no message may reach the model once the window is gone.
     ~CMainFrame() override;
 
@@ -157,6 +159,8 @@ private:
     // the message pane.
     void BuildOscPane();
 
+    Program& program_;
+    FernOwner& owner_;
     CVandrelDoc* document_;
     CCmdTarget* application_;
     CVandrelView* view_ = nullptr;

@@ -18,6 +18,7 @@
 #include "LockKeys.h"
 #include "Messages.h"
 #include "MidiClock.h"
+#include "Program.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
 #include "OscInput.h"
@@ -77,14 +78,14 @@ void CMainFrame::BuildStatusBar() {
     BuildMidiPane();
     BuildOscPane();
     BuildExportPane();
-    midiLearn_ = new MidiLearn(ParametersState::parametersDialog, this);
+    midiLearn_ = new MidiLearn(program_.Midi(), ParametersState::parametersDialog, this);
     connect(midiLearn_, &MidiLearn::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
     ShowMessage(QString());
     // What the MIDI input and the rest of start-up had to say while the window was being made.
     QStringList early;
     for (const QString& notice :
-         {MidiInputManager::Instance().TakeEarlyNotice(), TakePendingStatusNotice()}) {
+         {program_.MidiInput().TakeEarlyNotice(), TakePendingStatusNotice()}) {
         if (!notice.isEmpty()) {
             early << notice;
         }
@@ -112,7 +113,7 @@ void CMainFrame::BuildMidiPane() {
     tempoPane_->setMinimumWidth(tempoPane_->fontMetrics().horizontalAdvance(TempoText(888.8)) + 8);
     tempoPane_->hide();
     statusBar()->addPermanentWidget(tempoPane_);
-    MidiInputManager& manager = MidiInputManager::Instance();
+    MidiInputManager& manager = program_.MidiInput();
     connect(&manager, &MidiInputManager::inputChanged, this, &CMainFrame::UpdateMidiPane);
     connect(&manager, &MidiInputManager::notice, this,
             [this](const QString& text) { messagePane_->setText(text); });
@@ -180,7 +181,7 @@ void CMainFrame::StartDensityExport(const DensityPictureRequest& request, const 
 }
 
 void CMainFrame::UpdateMidiPane() {
-    midiPane_->setText(MidiInputManager::Instance().PaneText());
+    midiPane_->setText(program_.MidiInput().PaneText());
 }
 
 QString CMainFrame::MidiPaneText() const {
@@ -198,7 +199,7 @@ QString CMainFrame::TempoPaneText() const {
 
 void CMainFrame::WatchMidiActivity() {
     const std::optional<double> tempo =
-        MidiClock::Instance().Tempo(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        program_.Clock().Tempo(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
     const QString tempoText = tempo ? TempoText(*tempo) : QString();
@@ -222,7 +223,7 @@ void CMainFrame::WatchMidiActivity() {
 }
 
 void CMainFrame::BuildOscPane() {
-    osc_ = new OscInput(this);
+    osc_ = new OscInput(owner_, this);
     oscPane_ = new QLabel(statusBar());
     oscPane_->setFrameShape(QFrame::Panel);
     oscPane_->setFrameShadow(QFrame::Sunken);
@@ -246,7 +247,7 @@ QString CMainFrame::OscPaneText() const {
 void CMainFrame::FillMidiInputMenu() {
     QMenu* menu = midiInputMenu_;
     menu->clear();
-    MidiInputManager& manager = MidiInputManager::Instance();
+    MidiInputManager& manager = program_.MidiInput();
     const MidiChoice current = manager.Choice();
     const std::optional<MidiPortInfo> open = manager.OpenPort();
     auto* group = new QActionGroup(menu);
@@ -257,12 +258,12 @@ void CMainFrame::FillMidiInputMenu() {
         action->setStatusTip(Resources::Prompt(prompt));
         group->addAction(action);
         connect(action, &QAction::triggered, this,
-                [choice] { MidiInputManager::Instance().Choose(choice); });
+                [this, choice] { program_.MidiInput().Choose(choice); });
         return action;
     };
     bool checkedOne = false;
     const std::optional<std::vector<MidiPortInfo>> ports =
-        manager.ListPorts(MidiInputManager::LIST_LIMIT);
+        MidiInputManager::ListPorts(MidiInputManager::LIST_LIMIT);
     if (ports) {
         for (const MidiPortInfo& port : *ports) {
             const bool checked =

@@ -124,8 +124,8 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
     }
 
     frame_.reset();
-    document_ = std::make_unique<CVandrelDoc>();
-    frame_ = std::make_unique<CMainFrame>(document_.get(), this);
+    document_ = std::make_unique<CVandrelDoc>(program_.Owner());
+    frame_ = std::make_unique<CMainFrame>(program_, document_.get(), this);
     document_->SetWindow(frame_.get());
     // The program works on; the user learns at once that what changes will not be kept.
     const QString notKept = SettingsNotKeptReason();
@@ -146,7 +146,7 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
         return false;
     }
     // The file named on the command line is where the user starts: nothing to undo before it.
-    FernOwner::Instance().ClearHistory();
+    program_.Owner().ClearHistory();
     ShowWindowAsLeft(*frame_);
     frame_->View()->repaint();
     return true;
@@ -174,7 +174,7 @@ bool CVandrelApp::ProcessShellCommand(const CCommandLineInfo& info) {
     return document_->OnNewDocument();
 }
 
-bool CVandrelApp::LoadFileToPrint(const QString& path) {
+bool CVandrelApp::LoadFileToPrint(FernOwner& owner, const QString& path) {
     const QString notRegular = NotRegularFileReason(path);
     if (!notRegular.isEmpty()) {
         PrintError(QStringLiteral("impossible d'imprimer %1 : %2 ; donnez un fichier ordinaire")
@@ -182,7 +182,7 @@ bool CVandrelApp::LoadFileToPrint(const QString& path) {
         return false;
     }
     // The fern a window would show for the file, as --render draws it.
-    FernOwner::Instance().Start();
+    owner.Start();
     IfsReadResult read;
     QString reason;
     if (!CVandrelDoc::ReadFernFile(path, &read, &reason)) {
@@ -196,13 +196,13 @@ bool CVandrelApp::LoadFileToPrint(const QString& path) {
         return false;
     }
     if (read.kind == IfsReadResult::Kind::Figure) {
-        CVandrelDoc::ShowFigure(read.figure, path);
+        CVandrelDoc::ShowFigure(owner, read.figure, path);
     }
     return true;
 }
 
 bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
-    if (!LoadFileToPrint(info.fileName)) {
+    if (!LoadFileToPrint(program_.Owner(), info.fileName)) {
         return false;
     }
     const QPrinterInfo printerInfo = info.shellCommand == CCommandLineInfo::Shell::FilePrintTo
@@ -222,7 +222,8 @@ bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
     printer.setDocName(QFileInfo(info.fileName).fileName());
     // No window: the picture is the one --render draws at its default size, in the rendering
     // the window would show.
-    if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE, SavedRendering())) {
+    if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE, SavedRendering(),
+                              program_.Owner().Look())) {
         PrintError(QStringLiteral("l'impression de %1 a échoué ; vérifiez que l'imprimante est "
                                   "allumée et accessible, puis recommencez")
                        .arg(info.fileName));

@@ -6,6 +6,7 @@
 
 #include "CmdTarget.h"
 #include "CommandLine.h"
+#include "Program.h"
 #include "RecentFileList.h"
 
 class CMainFrame;
@@ -42,13 +43,14 @@ public:
     // Puts FILE's figure in the model for /p and /pt, read as opening it would: an IFS file's
     // maps and view, the start fern for an empty file or one of another kind. A file that is not
     // regular, or that opening refuses, is reported on standard error and false comes back.
-    static bool LoadFileToPrint(const QString& path);
+    static bool LoadFileToPrint(FernOwner& owner, const QString& path);
     // The folders of example ferns that exist: share/vandrel/examples beside the program's
     // folder (in a build tree, a link to the source tree's), then in the data folders.
     static QStringList ExamplePlaces();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     CVandrelDoc* Document() const { return document_.get(); }
+    Program& Objects() { return program_; }
     const RecentFileList& RecentFiles() const { return recentFiles_; }
 
 private:
@@ -61,6 +63,8 @@ private:
     void OnAppAbout();
     void AddToRecentFileList(const QString& path);
 
+    // Made first and gone last: the windows hold references to it.
+    Program program_;
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<QTranslator> supplement_;
     std::unique_ptr<CVandrelDoc> document_;

@@ -70,8 +70,8 @@ QString CVandrelDoc::NoFigureReason() {
         "p » par transformation, « } »");
 }
 
-void CVandrelDoc::ShowFigure(const FernFigure& figure, const QString& name) {
-    FernOwner::Instance().Load(figure, name.toStdString(), NoView::Fit);
+void CVandrelDoc::ShowFigure(FernOwner& owner, const FernFigure& figure, const QString& name) {
+    owner.Load(figure, name.toStdString(), NoView::Fit);
 }
 
 bool CVandrelDoc::OnOpenDocument(const QString& path) {
@@ -83,7 +83,7 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     if (read.kind == IfsReadResult::Kind::Figure) {
-        ShowFigure(read.figure,
+        ShowFigure(owner_, read.figure,
                    QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()));
     }
     foreign_ = read.kind == IfsReadResult::Kind::Foreign;
@@ -99,7 +99,7 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVandrelDoc::OnSaveDocument(const QString& path) {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     // Never a file that opening would refuse.
     if (!CanBeWritten(figure)) {
         ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\nla figure "
@@ -169,7 +169,7 @@ void CVandrelDoc::SetPathName(const QString& path) {
 }
 
 bool CVandrelDoc::IsModified() const {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     return !SameMaps(figure, clean_) || figure.look != clean_.look;
 }
 
@@ -182,7 +182,7 @@ void CVandrelDoc::CheckModified() {
 }
 
 void CVandrelDoc::MarkClean() {
-    clean_ = FernOwner::Instance().Figure();
+    clean_ = owner_.Figure();
     modified_ = false;
     emit modifiedChanged(false);
 }
@@ -191,12 +191,12 @@ bool CVandrelDoc::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CVandrelDoc> routes[] = {
         {Ids::ID_FILE_SAVE, [](CVandrelDoc& doc, int) { doc.DoSave(false); }},
         {Ids::ID_FILE_SAVE_AS, [](CVandrelDoc& doc, int) { doc.DoSave(true); }},
-        {Ids::ID_EDIT_UNDO, [](CVandrelDoc&, int) { FernOwner::Instance().Undo(); },
-         [](const CVandrelDoc&, int) { return FernOwner::Instance().CanUndo(); }},
-        {Ids::ID_EDIT_REDO, [](CVandrelDoc&, int) { FernOwner::Instance().Redo(); },
-         [](const CVandrelDoc&, int) { return FernOwner::Instance().CanRedo(); }},
+        {Ids::ID_EDIT_UNDO, [](CVandrelDoc& doc, int) { doc.owner_.Undo(); },
+         [](const CVandrelDoc& doc, int) { return doc.owner_.CanUndo(); }},
+        {Ids::ID_EDIT_REDO, [](CVandrelDoc& doc, int) { doc.owner_.Redo(); },
+         [](const CVandrelDoc& doc, int) { return doc.owner_.CanRedo(); }},
         {Ids::ID_EDIT_PASTE, [](CVandrelDoc& doc, int) { doc.OnEditPaste(); }},
-        {Ids::ID_EDIT_RESET_FERN, [](CVandrelDoc&, int) { FernOwner::Instance().Reset(); }},
+        {Ids::ID_EDIT_RESET_FERN, [](CVandrelDoc& doc, int) { doc.owner_.Reset(); }},
     };
     return DispatchCommand(routes, *this, id, execute);
 }
@@ -221,7 +221,7 @@ bool CVandrelDoc::PasteFigure(const QString& text) {
     switch (read.kind) {
         case IfsReadResult::Kind::Figure:
             // A figure without a view is framed, as a file opened is.
-            return FernOwner::Instance().Load(read.figure, "le collage", NoView::Fit);
+            return owner_.Load(read.figure, "le collage", NoView::Fit);
         case IfsReadResult::Kind::Invalid:
             reason = QString::fromStdString(read.message) +
                      QStringLiteral(".\nCorrigez le texte copié, puis recollez-le");

@@ -6,6 +6,8 @@
 #include "CmdTarget.h"
 #include "FernFile.h"
 
+class FernOwner;
+
 class QWidget;
 
 // The document of the main window: the fern's maps and view, stored as IFS text. Opening an
@@ -16,7 +18,8 @@ class CVandrelDoc : public QObject, public CCmdTarget {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit CVandrelDoc(FernOwner& owner, QObject* parent = nullptr)
+        : QObject(parent), owner_(owner) {}
 
     // An untitled, unmodified document of the fern as it is.
     bool OnNewDocument();
@@ -58,7 +61,7 @@ public:
     // Puts a fern read from a file in the model, as the undo step `name`, and draws its table
     // from the first draw, so that a file always gives the same picture. A file without a view
     // opens framed in the owner's frame (the view, or the picture of --render).
-    static void ShowFigure(const FernFigure& figure, const QString& name);
+    static void ShowFigure(FernOwner& owner, const FernFigure& figure, const QString& name);
     // Takes IFS text as the figure, one undo step, framed when it records no view; otherwise
     // says why in French, naming the line, and changes nothing. A text of more than a
     // megabyte's worth of characters is refused at once, unread.
@@ -73,6 +76,7 @@ signals:
     void pathChosen(const QString& path);
 
 private:
+    FernOwner& owner_;
     void MarkClean();
 
     QString pathName_;

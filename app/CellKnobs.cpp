@@ -203,7 +203,7 @@ void CellKnobs::Turn(const MidiControl& control, int value) {
         return;
     }
     // The owner's figure, with the look, so that the colours stay as they are.
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     const FernFigure figure = owner.Figure();
     const std::optional<double> current = CellValue(figure, binding->target);
     if (!current) {

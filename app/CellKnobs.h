@@ -10,6 +10,8 @@
 #include "FernFile.h"
 #include "MidiBindings.h"
 
+class FernOwner;
+
 // Knobs on the cells of the figure: any coefficient of any map, or its probability. A knob
 // turned from 0 to 127 sweeps its cell linearly from one end of its range to the other; the
 // change goes through the fern's owner, and a knob's run of changes is one undo step.
@@ -72,6 +74,8 @@ std::optional<CellBinding> ParseCellBinding(const std::string& key, const std::s
 // The knobs on cells. A knob drives one cell and a cell follows one knob. Main thread.
 class CellKnobs {
 public:
+    explicit CellKnobs(FernOwner& owner) : owner_(owner) {}
+
     // Binds the knob to the cell with a checked range; the knob's and the cell's earlier
     // bindings go. False (nothing changes) for a target or range that cannot be.
     bool Bind(const CellBinding& binding);
@@ -93,6 +97,7 @@ public:
     void Save() const;
 
 private:
+    FernOwner& owner_;
     // Soft takeover, per knob: where it was last and whether it holds its cell.
     struct KnobState {
         std::optional<double> position;

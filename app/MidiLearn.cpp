@@ -14,6 +14,7 @@
 #include "FernFile.h"
 #include "MidiAssociationsDlg.h"
 #include "MidiEvents.h"
+#include "MidiRouter.h"
 #include "Settings.h"
 #include "TransformationsDock.h"
 
@@ -51,7 +52,8 @@ QString ControlDescription(const MidiControl& control) {
 
 }  // namespace
 
-MidiLearn::MidiLearn(CParametersDlg* dialog, QObject* parent) : QObject(parent), dialog_(dialog) {
+MidiLearn::MidiLearn(MidiRouter& midi, CParametersDlg* dialog, QObject* parent)
+    : QObject(parent), dialog_(dialog), cells_(midi.Owner()), midi_(midi) {
     bindings_.Load(CParametersDlg::LIVE_SLIDERS.data(), CParametersDlg::LIVE_SLIDERS.size());
     cells_.Load();
     if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
@@ -62,14 +64,14 @@ MidiLearn::MidiLearn(CParametersDlg* dialog, QObject* parent) : QObject(parent),
     connect(dialog_, &CParametersDlg::learnRequested, this, &MidiLearn::Learn);
     connect(dialog_, &CParametersDlg::unlearnRequested, this, &MidiLearn::Unlearn);
     connect(dialog_, &CParametersDlg::softTakeoverChanged, this, &MidiLearn::SetSoftTakeover);
-    SetControlChangeTaker([this](int channel, int controller, int value) {
+    midi_.SetControlChangeTaker([this](int channel, int controller, int value) {
         return TakeControlChange(channel, controller, value);
     });
 }
 
 MidiLearn::~MidiLearn() {
     StopLearning();
-    SetControlChangeTaker({});
+    midi_.SetControlChangeTaker({});
 }
 
 QString MidiLearn::WaitingText() {

@@ -8,6 +8,8 @@
 #include "CellKnobs.h"
 #include "MidiBindings.h"
 
+class MidiRouter;
+
 class CParametersDlg;
 class TransformationsDock;
 class QWidget;
@@ -22,7 +24,8 @@ class MidiLearn : public QObject {
     Q_OBJECT
 
 public:
-    explicit MidiLearn(CParametersDlg* dialog, QObject* parent = nullptr);
+    // Control changes come through `midi`.
+    MidiLearn(MidiRouter& midi, CParametersDlg* dialog, QObject* parent = nullptr);
     ~MidiLearn() override;
     MidiLearn(const MidiLearn&) = delete;
     MidiLearn& operator=(const MidiLearn&) = delete;
@@ -81,6 +84,7 @@ private:
     CParametersDlg* dialog_;
     MidiBindings bindings_;
     CellKnobs cells_;
+    MidiRouter& midi_;
     int learning_ = 0;
     // The cell awaiting a knob and its range.
     std::optional<CellBinding> learningCell_;

@@ -14,8 +14,9 @@
 #include "PresetSlots.h"
 #include "Scenes.h"
 
-PresetsDlg::PresetsDlg(Scenes* scenes, QString figureName, QWidget* parent)
-    : QDialog(parent), scenes_(scenes), figureName_(std::move(figureName)) {
+PresetsDlg::PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName,
+                       QWidget* parent)
+    : QDialog(parent), owner_(owner), scenes_(scenes), figureName_(std::move(figureName)) {
     setWindowTitle(QStringLiteral("Préréglages"));
     auto* layout = new QVBoxLayout(this);
     slots_ = new QListWidget(this);
@@ -122,7 +123,7 @@ bool PresetsDlg::SaveHere() {
         return false;
     }
     QString reason;
-    if (!WritePresetSlot(slot, FernOwner::Instance().Current().figure, figureName_, &reason)) {
+    if (!WritePresetSlot(slot, owner_.Current().figure, figureName_, &reason)) {
         ShowMessage(this, QStringLiteral("Impossible d'enregistrer le préréglage %1 :\n%2.\nLe "
                                          "préréglage reste comme il était ; %3.")
                               .arg(slot)

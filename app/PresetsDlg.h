@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+class FernOwner;
+
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -17,7 +19,8 @@ class PresetsDlg : public QDialog {
 
 public:
     // `figureName` names the entry written into a slot (the document's title).
-    PresetsDlg(Scenes* scenes, QString figureName, QWidget* parent = nullptr);
+    PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName,
+               QWidget* parent = nullptr);
 
     // Reads every slot again into the list.
     void Refresh();
@@ -34,6 +37,7 @@ public:
     QComboBox* ChannelChoice() const { return channel_; }
 
 private:
+    const FernOwner& owner_;
     void UpdateButtons();
 
     Scenes* scenes_;

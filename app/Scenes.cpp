@@ -11,6 +11,7 @@
 #include "FernOwner.h"
 #include "Messages.h"
 #include "MidiClock.h"
+#include "MidiRouter.h"
 #include "MidiEvents.h"
 #include "PresetSlots.h"
 #include "Settings.h"
@@ -44,8 +45,12 @@ int SettingInt(const QSettings& settings, const QString& key, int fallback) {
 
 }  // namespace
 
-Scenes::Scenes(std::function<QSize()> frameSize, QObject* parent)
-    : QObject(parent), frameSize_(std::move(frameSize)) {
+Scenes::Scenes(MidiRouter& midi, std::function<QSize()> frameSize, QObject* parent)
+    : QObject(parent),
+      midi_(midi),
+      owner_(midi.Owner()),
+      midiClock_(midi.Clock()),
+      frameSize_(std::move(frameSize)) {
     if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
         morphMs_ = std::clamp(SettingInt(*settings, MORPH_MS_KEY, 0), 0, MAX_MORPH_MS);
         const int beats = SettingInt(*settings, MORPH_BEATS_KEY, 0);
@@ -57,14 +62,14 @@ Scenes::Scenes(std::function<QSize()> frameSize, QObject* parent)
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(FRAME_MS);
     connect(timer_, &QTimer::timeout, this, &Scenes::Frame);
-    SetProgramChangeTaker(
+    midi_.SetProgramChangeTaker(
         [this](int channel, int program) { return TakeProgramChange(channel, program); });
-    MidiClock::Instance().SetBeatListener([this](std::int64_t timeNs) { OnBeat(timeNs); });
+    midiClock_.SetBeatListener([this](std::int64_t timeNs) { OnBeat(timeNs); });
 }
 
 Scenes::~Scenes() {
-    SetProgramChangeTaker({});
-    MidiClock::Instance().SetBeatListener({});
+    midi_.SetProgramChangeTaker({});
+    midiClock_.SetBeatListener({});
     StopMorph();
 }
 
@@ -150,7 +155,7 @@ void Scenes::LoadSlot(int slot) {
 
 void Scenes::Load(const FernFigure& figure, int slot) {
     const std::int64_t now = Now();
-    if (morphBeats_ > 0 && MidiClock::Instance().Tempo(now)) {
+    if (morphBeats_ > 0 && midiClock_.Tempo(now)) {
         // The running morph, if any, goes on until the beat; the new one starts from there.
         pending_ = Pending{figure, slot};
         pendingSinceNs_ = now;
@@ -160,7 +165,7 @@ void Scenes::Load(const FernFigure& figure, int slot) {
     pending_.reset();
     if (morphMs_ == 0) {
         StopMorph();
-        FernOwner::Instance().Load(figure, "le chargement du préréglage " + std::to_string(slot),
+        owner_.Load(figure, "le chargement du préréglage " + std::to_string(slot),
                                    NoView::Fit);
         return;
     }
@@ -173,7 +178,7 @@ void Scenes::OnBeat(std::int64_t timeNs) {
     }
     const Pending pending = std::move(*pending_);
     pending_.reset();
-    const std::optional<double> beat = MidiClock::Instance().BeatNs(timeNs);
+    const std::optional<double> beat = midiClock_.BeatNs(timeNs);
     if (!beat) {
         return;
     }
@@ -182,7 +187,7 @@ void Scenes::OnBeat(std::int64_t timeNs) {
 
 void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
     StopMorph();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     const FernFigure from = owner.Current().figure;
     FernFigure to = figure;
     const QSize size = frameSize_ ? frameSize_() : QSize();
@@ -220,7 +225,7 @@ void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
 
 void Scenes::StopMorph() {
     if (morph_) {
-        FernOwner::Instance().ReleaseGesture();
+        owner_.ReleaseGesture();
     }
     morph_.reset();
     lastFrame_.reset();
@@ -232,7 +237,7 @@ void Scenes::StopMorph() {
 
 void Scenes::Frame() {
     const std::int64_t now = Now();
-    if (pending_ && (!MidiClock::Instance().Tempo(now) || now - pendingSinceNs_ > BEAT_WAIT_NS)) {
+    if (pending_ && (!midiClock_.Tempo(now) || now - pendingSinceNs_ > BEAT_WAIT_NS)) {
         // The clock went away before the beat: the load follows the time in milliseconds.
         const Pending pending = std::move(*pending_);
         pending_.reset();
@@ -248,7 +253,7 @@ void Scenes::Frame() {
         }
         return;
     }
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     // Undo, or a step of its own (a file opened), takes the figure out of the morph's hands.
     if (recorded_ && (owner.CanRedo() || owner.UndoName() != name_)) {
         StopMorph();

@@ -11,6 +11,10 @@
 
 #include "FernFile.h"
 
+class FernOwner;
+class MidiClock;
+class MidiRouter;
+
 class FernMorph;
 class QTimer;
 
@@ -31,7 +35,8 @@ public:
 
     // `frameSize` gives the picture's size, to frame a preset that has no view of its own and to
     // place one whose view was set in a window of another size.
-    explicit Scenes(std::function<QSize()> frameSize, QObject* parent = nullptr);
+    // Program changes come through `midi`, which also gives the owner and the clock.
+    Scenes(MidiRouter& midi, std::function<QSize()> frameSize, QObject* parent = nullptr);
     ~Scenes() override;
     Scenes(const Scenes&) = delete;
     Scenes& operator=(const Scenes&) = delete;
@@ -69,6 +74,9 @@ public:
     void SetClock(std::function<std::int64_t()> nowNs);
 
 private:
+    MidiRouter& midi_;
+    FernOwner& owner_;
+    MidiClock& midiClock_;
     struct Pending {
         FernFigure figure;
         int slot = 0;

@@ -9,20 +9,22 @@
 #include "FernOwner.h"
 #include "Invalidate.h"
 #include "MidiInput.h"
+#include "Program.h"
 
-void StartApplication() {
-    OpenMidiInput();
+void StartApplication(Program& program) {
+    FernOwner& owner = program.Owner();
+    OpenMidiInput(program.MidiInput());
     CreateFonts();
     CreateBrushesAndPens();
     FernModel::panOffset = {0, 0};
     FernModel::lastMouse = {0, 0};
-    FernOwner::Instance().Start();
+    owner.Start();
     if (ParametersState::parametersDialog == nullptr) {
-        ParametersState::parametersDialog = new CParametersDlg(nullptr);
+        ParametersState::parametersDialog = new CParametersDlg(owner, nullptr);
     }
 }
 
-void AttachView(CVandrelView* view) {
+void AttachView(FernOwner& owner, CVandrelView* view) {
     // The dialog's window belongs to the view's, which its modal run blocks.
     ParametersState::parametersDialog->setParent(view,
                                                  ParametersState::parametersDialog->windowFlags());
@@ -32,5 +34,5 @@ void AttachView(CVandrelView* view) {
             InvalidateRect(target, redraw == Redraw::Erase);
         }
     };
-    FernOwner::Instance().SetListeners(std::move(listeners));
+    owner.SetListeners(std::move(listeners));
 }

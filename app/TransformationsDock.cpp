@@ -107,7 +107,7 @@ public:
             QStyledItemDelegate::setEditorData(editor, index);
             return;
         }
-        line->setText(dock_->EditText(FernOwner::Instance().Figure(), index.row(), index.column()));
+        line->setText(dock_->EditText(dock_->owner_.Figure(), index.row(), index.column()));
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
@@ -132,8 +132,8 @@ private:
     TransformationsDock* dock_;
 };
 
-TransformationsDock::TransformationsDock(QWidget* parent)
-    : QDockWidget(QStringLiteral("Transformations"), parent) {
+TransformationsDock::TransformationsDock(FernOwner& owner, QWidget* parent)
+    : QDockWidget(QStringLiteral("Transformations"), parent), owner_(owner) {
     setObjectName(QStringLiteral("transformations"));
     auto* body = new DockBody(this);
     auto* layout = new QVBoxLayout(body);
@@ -169,7 +169,7 @@ TransformationsDock::TransformationsDock(QWidget* parent)
         if (map < 0) {
             return;
         }
-        FernOwner::Instance().SelectMap(map);
+        owner_.SelectMap(map);
         QMenu* menu = MakeContextMenu(map, column);
         menu->exec(from->mapToGlobal(position));
         menu->deleteLater();
@@ -188,11 +188,11 @@ TransformationsDock::TransformationsDock(QWidget* parent)
             ChooseColour(index.row());
         }
     });
-    observer_ = FernOwner::Instance().AddObserver([this] { Refresh(); });
+    observer_ = owner_.AddObserver([this] { Refresh(); });
 }
 
 TransformationsDock::~TransformationsDock() {
-    FernOwner::Instance().RemoveObserver(observer_);
+    owner_.RemoveObserver(observer_);
 }
 
 void TransformationsDock::BuildCommands(QToolBar* bar) {
@@ -229,8 +229,8 @@ void TransformationsDock::BuildCommands(QToolBar* bar) {
 }
 
 void TransformationsDock::UpdateCommands() {
-    const int count = FernOwner::Instance().MapCount();
-    const int selected = FernOwner::Instance().SelectedMap();
+    const int count = owner_.MapCount();
+    const int selected = owner_.SelectedMap();
     const bool chosen = selected >= 0 && selected < count;
     commands_[ADD]->setEnabled(CanAddMap(count));
     commands_[DUPLICATE]->setEnabled(CanAddMap(count) && chosen);
@@ -291,8 +291,8 @@ void TransformationsDock::Refresh() {
         stale_ = true;
         return;
     }
-    const FernFigure figure = FernOwner::Instance().Figure();
-    const int selected = FernOwner::Instance().SelectedMap();
+    const FernFigure figure = owner_.Figure();
+    const int selected = owner_.SelectedMap();
     if (!stale_ && SameMaps(figure, shown_) && figure.look.colours == shown_.look.colours &&
         selected == shownSelection_) {
         return;
@@ -370,13 +370,13 @@ void TransformationsDock::OnSelectionChanged() {
         return;
     }
     const QList<QTableWidgetSelectionRange> ranges = table_->selectedRanges();
-    FernOwner::Instance().SelectMap(ranges.isEmpty() ? -1 : ranges.first().topRow());
+    owner_.SelectMap(ranges.isEmpty() ? -1 : ranges.first().topRow());
     UpdateCommands();
 }
 
 bool TransformationsDock::Apply(const FernFigure& figure, const std::string& name,
                                 const std::string& gesture, int select) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     if (!owner.ChangeFigure({name, gesture, Redraw::Erase, false}, figure)) {
         Refresh();
         return false;
@@ -388,7 +388,7 @@ bool TransformationsDock::Apply(const FernFigure& figure, const std::string& nam
 }
 
 bool TransformationsDock::CommitText(int map, int column, const QString& text) {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column)) {
         return false;
     }
@@ -417,7 +417,7 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
 }
 
 bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     if (map < 0 || map >= static_cast<int>(figure.maps.size()) || !IsNumberColumn(column) ||
         steps == 0) {
         return false;
@@ -437,9 +437,9 @@ bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
 }
 
 void TransformationsDock::Run(Command command) {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     const int count = static_cast<int>(figure.maps.size());
-    const int selected = FernOwner::Instance().SelectedMap();
+    const int selected = owner_.SelectedMap();
     EditResult result;
     std::string name;
     int select = -2;
@@ -489,7 +489,7 @@ void TransformationsDock::Run(Command command) {
 }
 
 void TransformationsDock::ChooseColour(int map) {
-    const FernFigure figure = FernOwner::Instance().Figure();
+    const FernFigure figure = owner_.Figure();
     if (map < 0 || map >= static_cast<int>(figure.maps.size())) {
         return;
     }
@@ -505,7 +505,7 @@ void TransformationsDock::ChooseColour(int map) {
 }
 
 bool TransformationsDock::SetMapColour(int map, const QColor& colour) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     const int own = owner.MapCount();
     if (map < 0 || map >= own || !colour.isValid()) {
         return false;

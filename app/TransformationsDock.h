@@ -9,6 +9,8 @@
 
 #include "FernFile.h"
 
+class FernOwner;
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -33,7 +35,7 @@ public:
     // The colour swatch's column, after the six coefficients and the probability.
     static constexpr int COLOUR_COLUMN = 7;
 
-    explicit TransformationsDock(QWidget* parent = nullptr);
+    explicit TransformationsDock(FernOwner& owner, QWidget* parent = nullptr);
     ~TransformationsDock() override;
 
     QTableWidget* Table() const { return table_; }
@@ -73,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    FernOwner& owner_;
     class CellDelegate;
 
     void BuildCommands(QToolBar* bar);

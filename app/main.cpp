@@ -114,9 +114,10 @@ int Render(const CCommandLineInfo& info) {
     // wait for the main thread, which takes them with sigtimedwait.
     const sigset_t stops = TerminationSet();
     ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    FernOwner::Instance().Start();
+    FernOwner owner;
+    owner.Start();
     // A file without a view is framed in the picture, as the window frames it in the view.
-    FernOwner::Instance().SetFrameSize(info.outputSize.width(), info.outputSize.height());
+    owner.SetFrameSize(info.outputSize.width(), info.outputSize.height());
     if (!info.fileName.isEmpty()) {
         IfsReadResult read;
         QString reason;
@@ -132,16 +133,16 @@ int Render(const CCommandLineInfo& info) {
             return 1;
         }
         if (read.kind == IfsReadResult::Kind::Figure) {
-            CVandrelDoc::ShowFigure(read.figure, info.fileName);
+            CVandrelDoc::ShowFigure(owner, read.figure, info.fileName);
         }
     }
     // A thumbnail shows the whole figure, whatever view its file records.
     if (info.fitFigure) {
-        FernOwner::Instance().FitFigure();
+        owner.FitFigure();
     }
     std::optional<DensityPictureRequest> request;
     if (info.density) {
-        request = DensityPictureFor(CaptureFern(), FernOwner::Instance().Look(), info.outputSize, 1,
+        request = DensityPictureFor(CaptureFern(), owner.Look(), info.outputSize, 1,
                                     info.quality);
         if (info.maxPoints > 0) {
             CapDensityPoints(*request, info.maxPoints);
@@ -216,7 +217,7 @@ int FinishStandardOutput() {
 // vandrel --midi-inputs: the MIDI input ports, one a line as the MIDI menu names them.
 int PrintMidiInputs() {
     const std::optional<std::vector<MidiPortInfo>> ports =
-        MidiInputManager::Instance().ListPorts(MidiInputManager::START_LIMIT);
+        MidiInputManager::ListPorts(MidiInputManager::START_LIMIT);
     if (!ports) {
         PrintError(
             QStringLiteral("les systèmes MIDI (ALSA, JACK) ne répondent pas ; vérifiez que "
@@ -300,7 +301,7 @@ int main(int argc, char** argv) {
     app.ExitInstance();
     // The settings are written. The MIDI input is closed within its limit; a MIDI system that
     // still holds the worker then is not waited for: the process ends at once.
-    CloseMidiInput();
+    CloseMidiInput(app.Objects().MidiInput());
     if (!MidiInputManager::Settle(std::chrono::milliseconds(0))) {
         std::fflush(nullptr);
         std::_Exit(status);

@@ -51,8 +51,8 @@ QString FormatCoefficient(double value) {
     return QString::fromLatin1(text, result.ptr - text).rightJustified(FIELD_WIDTH, u' ');
 }
 
-CParametersDlg::CParametersDlg(QWidget* parent)
-    : CDialog(Resources::ParametersTemplate(), parent) {}
+CParametersDlg::CParametersDlg(FernOwner& owner, QWidget* parent)
+    : CDialog(Resources::ParametersTemplate(), parent), owner_(owner) {}
 
 void CParametersDlg::BindSliders() {
     m_sliderA4_10 = SliderItem(IDC_SLIDER_A4_10);
@@ -98,10 +98,10 @@ void CParametersDlg::ConnectSliders() {
                 [this, slider] { OnHScroll(slider); });
         // A drag of the thumb is one undo step, however long it pauses.
         connect(slider, &QAbstractSlider::sliderPressed, this,
-                [this, slider] { FernOwner::Instance().BeginGesture(GestureOf(slider)); });
+                [this, slider] { owner_.BeginGesture(GestureOf(slider)); });
         connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
             OnHScroll(slider);
-            FernOwner::Instance().EndGesture();
+            owner_.EndGesture();
         });
     }
 }
@@ -236,7 +236,7 @@ void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::
     // the slider's position and keeps whatever else (MIDI input) has done to it. Without
     // erasing, the view draws the new table over the old picture.
     InvalidateRect(this, false);
-    FernOwner::Instance().Change(
+    owner_.Change(
         {QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
          GestureOf(slider), Redraw::Over, false},
         [row, column, offset, d] {

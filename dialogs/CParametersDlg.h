@@ -10,6 +10,8 @@
 #include "CDialog.h"
 #include "ParametersState.h"
 
+class FernOwner;
+
 class QMenu;
 class QSlider;
 
@@ -32,7 +34,10 @@ public:
     static constexpr std::array<int, 4> LIVE_SLIDERS = {IDC_SLIDER_A4_00, IDC_SLIDER_A4_01,
                                                         IDC_SLIDER_A4_10, IDC_SLIDER_A4_11};
 
-    explicit CParametersDlg(QWidget* parent);
+    CParametersDlg(FernOwner& owner, QWidget* parent);
+
+    // The owner its sliders change the figure through.
+    FernOwner& Owner() const { return owner_; }
 
     // Puts a live slider at a position and updates its cell exactly as moving it by hand does,
     // whether the dialog is open or not.
@@ -58,6 +63,7 @@ protected:
     bool DoDataExchange(bool saving) override;
 
 private:
+    FernOwner& owner_;
     void MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset, int editId);
     // The undo gesture of a slider: its moves in a row, or one drag of its thumb.
     std::string GestureOf(const QSlider* slider) const;

@@ -124,7 +124,8 @@ double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position) {
     return std::clamp(std::round(value * unit) / unit, info.low, info.high);
 }
 
-CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
+CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
+    : QDialog(parent), owner_(owner) {
     setObjectName(QStringLiteral("renderSettings"));
     setWindowTitle(QStringLiteral("Réglages du rendu"));
     auto* layout = new QVBoxLayout(this);
@@ -149,7 +150,7 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
         if (updating_ || index < 0) {
             return;
         }
-        FernLook look = FernOwner::Instance().Look();
+        FernLook look = owner_.Look();
         look.tone.background = background_->itemData(index).toUInt();
         ChangeLook(look, "le réglage du fond", {});
     });
@@ -182,9 +183,9 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
         });
         // A drag of the thumb is one undo step, however long it pauses.
         connect(slider, &QAbstractSlider::sliderPressed, this,
-                [setting] { FernOwner::Instance().BeginGesture(Info(setting).gesture); });
+                [this, setting] { owner_.BeginGesture(Info(setting).gesture); });
         connect(slider, &QAbstractSlider::sliderReleased, this,
-                [] { FernOwner::Instance().EndGesture(); });
+                [this] { owner_.EndGesture(); });
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, setting](double value) {
             if (!updating_) {
                 ChangeSetting(setting, value);
@@ -206,7 +207,7 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
         if (updating_) {
             return;
         }
-        FernLook look = FernOwner::Instance().Look();
+        FernLook look = owner_.Look();
         look.targetQuality = value;
         ChangeLook(look, "le réglage de la qualité visée", "render-quality");
     });
@@ -218,7 +219,7 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    observer_ = FernOwner::Instance().AddObserver([this] {
+    observer_ = owner_.AddObserver([this] {
         if (isVisible()) {
             FollowOwner();
         }
@@ -227,12 +228,12 @@ CRenderSettingsDlg::CRenderSettingsDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CRenderSettingsDlg::~CRenderSettingsDlg() {
-    FernOwner::Instance().RemoveObserver(observer_);
+    owner_.RemoveObserver(observer_);
 }
 
 void CRenderSettingsDlg::Open() {
     if (!isVisible()) {
-        opening_ = FernOwner::Instance().Look();
+        opening_ = owner_.Look();
         FollowOwner();
         PlaceBesideMainWindow();
     }
@@ -263,7 +264,7 @@ void CRenderSettingsDlg::PlaceBesideMainWindow() {
 }
 
 void CRenderSettingsDlg::FollowOwner() {
-    const FernLook& look = FernOwner::Instance().Look();
+    const FernLook& look = owner_.Look();
     updating_ = true;
     const std::uint32_t background = look.tone.background & 0xFFFFFFu;
     // A file may carry a background other than white or black: it shows as a third entry.
@@ -291,14 +292,14 @@ void CRenderSettingsDlg::FollowOwner() {
 
 void CRenderSettingsDlg::ChangeSetting(Setting setting, double value) {
     const SettingInfo& info = Info(setting);
-    FernLook look = FernOwner::Instance().Look();
+    FernLook look = owner_.Look();
     info.set(look, value);
     ChangeLook(look, info.stepName, info.gesture);
 }
 
 void CRenderSettingsDlg::ChangeLook(const FernLook& look, const std::string& name,
                                     const std::string& gesture) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     if (look == owner.Look()) {
         return;
     }
@@ -306,12 +307,12 @@ void CRenderSettingsDlg::ChangeLook(const FernLook& look, const std::string& nam
 }
 
 void CRenderSettingsDlg::accept() {
-    FernOwner::Instance().EndGesture();
+    owner_.EndGesture();
     QDialog::accept();
 }
 
 void CRenderSettingsDlg::reject() {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     owner.EndGesture();
     if (owner.Look() != opening_) {
         owner.ChangeLook({"l'annulation des réglages du rendu", {}, Redraw::Erase, false},

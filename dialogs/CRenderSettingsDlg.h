@@ -9,6 +9,8 @@
 
 #include "FernLook.h"
 
+class FernOwner;
+
 class QComboBox;
 class QDoubleSpinBox;
 class QSlider;
@@ -29,7 +31,7 @@ public:
     // Positions of a slider from the low end of its setting's range to the high one.
     static constexpr int SLIDER_STEPS = 1000;
 
-    explicit CRenderSettingsDlg(QWidget* parent);
+    CRenderSettingsDlg(FernOwner& owner, QWidget* parent);
     ~CRenderSettingsDlg() override;
 
     // Shows the dialog on the owner's look, or brings it to the front when it is shown already
@@ -45,6 +47,7 @@ public:
     void reject() override;
 
 private:
+    FernOwner& owner_;
     // The controls show the owner's look.
     void FollowOwner();
     // Moves the dialog beside the main window, where it hides none of the picture.

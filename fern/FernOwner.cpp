@@ -38,11 +38,6 @@ bool SameState(const FernState& x, const FernState& y) {
 
 }  // namespace
 
-FernOwner& FernOwner::Instance() {
-    static FernOwner owner;
-    return owner;
-}
-
 void FernOwner::SetListeners(Listeners listeners) {
     listeners_ = std::move(listeners);
 }

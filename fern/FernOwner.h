@@ -66,7 +66,11 @@ public:
     // The view of the start fern: the one the program starts with, and the one Reset gives.
     static constexpr FernView START_VIEW{};
 
-    static FernOwner& Instance();
+    // The application makes one and hands it to whoever changes or shows the figure; a test
+    // makes its own. The model it writes (FernModel) is the program's one model.
+    FernOwner() = default;
+    FernOwner(const FernOwner&) = delete;
+    FernOwner& operator=(const FernOwner&) = delete;
 
     void SetListeners(Listeners listeners);
     // The clock of gestures, in milliseconds; tests give their own.
@@ -178,7 +182,6 @@ private:
         FernState after;
     };
 
-    FernOwner() = default;
     std::int64_t Now() const;
     // Records the point and the generator the table starts from, then regenerates.
     void Generate();

@@ -2,11 +2,6 @@
 
 #include <utility>
 
-MidiClock& MidiClock::Instance() {
-    static MidiClock clock;
-    return clock;
-}
-
 bool MidiClock::IsClockMessage(int status) {
     return status == TICK || status == START || status == CONTINUE || status == STOP;
 }

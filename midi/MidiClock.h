@@ -20,9 +20,6 @@ public:
     static constexpr unsigned char CONTINUE = 0xFB;
     static constexpr unsigned char STOP = 0xFC;
 
-    // The clock of the open input.
-    static MidiClock& Instance();
-
     // True for the four messages above.
     static bool IsClockMessage(int status);
 

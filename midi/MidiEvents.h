@@ -88,35 +88,6 @@ private:
     unsigned char status_ = 0;
 };
 
-// Takes a control change (channel 1-16, then the controller and value bytes as they came, which
-// a faulty sender may leave above 127) before the handler does; returns
-// true when it used it, and the handler then leaves it alone. Main thread.
-using ControlChangeTaker = std::function<bool(int channel, int controller, int value)>;
-void SetControlChangeTaker(ControlChangeTaker taker);
-
-// Takes a program change (channel 1-16, the program byte as it came) before the handler does;
-// true when it used it. Main thread.
-using ProgramChangeTaker = std::function<bool(int channel, int program)>;
-void SetProgramChangeTaker(ProgramChangeTaker taker);
-
-// One message on the main thread: records its words in MidiState, then, unless the control
-// change or program change taker used it, HandleMidiMessage with its status and first word.
-// Clock messages (MidiClock) are recorded and go to the clock alone: they change nothing and
-// regenerate nothing. The message arrived now.
-void MidiInCallback(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2);
-// The same for a message that arrived at `arrivalNs` on the steady clock.
-void MidiInCallbackAt(std::uint32_t instance, std::uint32_t param1, std::uint32_t param2,
-                      std::int64_t arrivalNs);
-
-// Once the model has its start values: a control change on channel 1 multiplies A4[0][0] by
-// (v - previous v) / 100, v being the word's second data byte; then every message regenerates
-// the fern and repaints the view with erasing. Before that it does nothing.
-void HandleMidiMessage(std::int32_t status, std::int32_t word);
-
-// The same rule from a given value, with a regeneration but no repaint, and without keeping
-// the value as the previous one. Does nothing before the model has its start values.
-void ApplyControllerValue(std::int32_t ignored, std::int32_t value);
-
 // The readout of the last message, line by line.
 struct MidiStatusLine {
     int y;

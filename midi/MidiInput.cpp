@@ -144,17 +144,37 @@ struct MidiInputManager::OpenTicket {
     Handover<OpenResult> handover;
 };
 
-MidiInputManager& MidiInputManager::Instance() {
-    static MidiInputManager* const manager = new MidiInputManager;
-    return *manager;
-}
+// The worker's way back to the manager: null once the manager goes, under the lock that each
+// post takes, so that no call is posted to a manager that is gone.
+struct MidiInputManager::Mailbox {
+    std::mutex mutex;
+    MidiInputManager* manager = nullptr;
+};
 
-MidiInputManager::MidiInputManager() : pollTimer_(new QTimer(this)) {
+MidiInputManager::MidiInputManager(MidiMessageQueue::Deliver deliver, QObject* parent)
+    : QObject(parent),
+      deliver_(std::move(deliver)),
+      mailbox_(std::make_shared<Mailbox>()),
+      pollTimer_(new QTimer(this)) {
+    mailbox_->manager = this;
     pollTimer_->setInterval(RECONNECT_POLL_MS);
     connect(pollTimer_, &QTimer::timeout, this, &MidiInputManager::Poll);
 }
 
-MidiInputManager::~MidiInputManager() = default;
+MidiInputManager::~MidiInputManager() {
+    {
+        const std::lock_guard lock(mailbox_->mutex);
+        mailbox_->manager = nullptr;
+    }
+    Close(CLOSE_LIMIT);
+}
+
+void MidiInputManager::Send(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> call) {
+    const std::lock_guard lock(mailbox->mutex);
+    if (mailbox->manager != nullptr) {
+        PostCall(mailbox->manager, std::move(call));
+    }
+}
 
 void MidiInputManager::customEvent(QEvent* event) {
     if (!RunCall(event)) {
@@ -184,7 +204,7 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
     // queue's construction before their first use of it, whatever RtMidi and JACK hand it over
     // with (their own synchronisation is invisible to ThreadSanitizer).
     session_ = std::make_unique<Session>();
-    session_->queue = std::make_unique<MidiMessageQueue>();
+    session_->queue = std::make_unique<MidiMessageQueue>(deliver_);
     session_->sink = std::make_shared<Sink>();
     session_->sink->queue.store(session_->queue.get());
     session_->queue->Start();
@@ -193,7 +213,7 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
 
     auto ticket = std::make_shared<OpenTicket>();
     const std::string wanted = WantedDeviceName();
-    MidiWorker::Shared().Post([this, ticket, choice, wanted, generation,
+    MidiWorker::Shared().Post([this, mailbox = mailbox_, ticket, choice, wanted, generation,
                                sink = session_->sink]() mutable {
         OpenResult result;
         result.generation = generation;
@@ -261,7 +281,7 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
         DropOnMainThread(sink);
         // A result given up on closes its input here, on the worker.
         if (ticket->handover.Give(result)) {
-            PostCall(this, [this, ticket] { Deliver(ticket); });
+            Send(mailbox, [this, ticket] { Deliver(ticket); });
         }
     });
     if (limit.count() > 0) {
@@ -484,10 +504,11 @@ void MidiInputManager::Poll() {
     if (state_ == State::Open && session_ && session_->port &&
         session_->port->system == MidiSystem::Jack && session_->connection &&
         session_->connection->jackWatch) {
-        MidiWorker::Shared().Post([this, generation, watch = session_->connection->jackWatch,
+        MidiWorker::Shared().Post([this, mailbox = mailbox_, generation,
+                                   watch = session_->connection->jackWatch,
                                    portName = session_->port->portName] {
             const bool present = watch->HasPort(portName);
-            PostCall(this, [this, generation, present] {
+            Send(mailbox, [this, generation, present] {
                 listing_ = false;
                 if (generation == generation_ && !present && state_ == State::Open) {
                     LoseInput();
@@ -497,7 +518,7 @@ void MidiInputManager::Poll() {
         return;
     }
     const bool isVirtual = choice_.kind == MidiChoice::Kind::Virtual;
-    MidiWorker::Shared().Post([this, generation, isVirtual] {
+    MidiWorker::Shared().Post([this, mailbox = mailbox_, generation, isVirtual] {
         std::vector<MidiPortInfo> ports;
         bool systemUp = false;
         std::vector<MidiSystem> listed;
@@ -517,8 +538,8 @@ void MidiInputManager::Poll() {
                 }
             }
         }
-        PostCall(this, [this, generation, systemUp, ports = std::move(ports),
-                        listed = std::move(listed)] {
+        Send(mailbox, [this, generation, systemUp, ports = std::move(ports),
+                       listed = std::move(listed)] {
             listing_ = false;
             if (generation == generation_) {
                 OnPortsListed(ports, listed, systemUp);
@@ -573,14 +594,10 @@ void MidiInputManager::OnPortsListed(const std::vector<MidiPortInfo>& ports,
     }
 }
 
-void OpenMidiInput() {
-    MidiInputManager& manager = MidiInputManager::Instance();
-    manager.Open(KeptMidiChoice(), MidiInputManager::START_LIMIT);
-    qRemovePostRoutine(&CloseMidiInput);
-    qAddPostRoutine(&CloseMidiInput);
+void OpenMidiInput(MidiInputManager& input) {
+    input.Open(KeptMidiChoice(), MidiInputManager::START_LIMIT);
 }
 
-void CloseMidiInput() {
-    qRemovePostRoutine(&CloseMidiInput);
-    MidiInputManager::Instance().Close(MidiInputManager::CLOSE_LIMIT);
+void CloseMidiInput(MidiInputManager& input) {
+    input.Close(MidiInputManager::CLOSE_LIMIT);
 }

@@ -12,6 +12,9 @@
 
 #include "MidiChoice.h"
 #include "MidiDevices.h"
+#include "MidiQueue.h"
+
+class MidiInputManager;
 
 // Start-up: opens the kept choice of input, or without one looks for the controller by name
 // (MIDI_DEVICE_NAME, or VANDREL_MIDI_DEVICE, which also wins over a kept choice). Its messages
@@ -19,12 +22,12 @@
 // systems at most START_LIMIT: when the device cannot be found or opened in that time, says
 // so on standard output and leaves MIDI off. Main thread only; a second call closes the input
 // the first one opened.
-void OpenMidiInput();
+void OpenMidiInput(MidiInputManager& input);
 
 // Stops MIDI input and drops every message not yet handled, waiting for the MIDI systems at
 // most CLOSE_LIMIT before going on. Call it on the main thread before the fern model goes; it
-// also runs when the application object is destroyed.
-void CloseMidiInput();
+// also runs when the manager goes.
+void CloseMidiInput(MidiInputManager& input);
 
 // The one owner of MIDI input. Ports are listed, opened and closed on a worker thread of its
 // own, one operation after another in the order asked; the main thread waits for the worker
@@ -48,7 +51,13 @@ public:
                   // twice a second
     };
 
-    static MidiInputManager& Instance();
+    // The messages of the inputs it opens go to `deliver`, on the main thread.
+    explicit MidiInputManager(MidiMessageQueue::Deliver deliver, QObject* parent = nullptr);
+    // Closes the input as CloseMidiInput does; what the worker still has for the manager is
+    // dropped.
+    ~MidiInputManager() override;
+    MidiInputManager(const MidiInputManager&) = delete;
+    MidiInputManager& operator=(const MidiInputManager&) = delete;
 
     // Closes the current input and opens the choice, waiting at most `limit` for it; with a
     // zero limit the result comes later, through inputChanged.
@@ -69,7 +78,7 @@ public:
 
     // The input ports of every system, ALSA's first; nothing when the systems do not answer
     // within `limit`.
-    std::optional<std::vector<MidiPortInfo>> ListPorts(std::chrono::milliseconds limit);
+    static std::optional<std::vector<MidiPortInfo>> ListPorts(std::chrono::milliseconds limit);
 
     // A word for the status bar given before anything listened (during start-up), once.
     QString TakeEarlyNotice();
@@ -95,9 +104,10 @@ private:
     struct Session;
     struct OpenResult;
     struct OpenTicket;
+    struct Mailbox;
 
-    MidiInputManager();
-    ~MidiInputManager() override;
+    // From the worker: runs `call` on the main thread, unless the manager has gone by then.
+    static void Send(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> call);
     void Deliver(const std::shared_ptr<OpenTicket>& ticket);
     void Apply(OpenResult result);
     void CloseSession();
@@ -116,6 +126,8 @@ private:
     QString ChoiceLabel() const;
     void Notify(const QString& text);
 
+    MidiMessageQueue::Deliver deliver_;
+    std::shared_ptr<Mailbox> mailbox_;
     MidiChoice choice_;
     State state_ = State::Closed;
     std::unique_ptr<Session> session_;

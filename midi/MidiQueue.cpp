@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <chrono>
+#include <utility>
 
 #include "HandOver.h"
 #include "MidiEvents.h"
@@ -27,7 +28,8 @@ QEvent::Type WakeEventType() {
 
 }  // namespace
 
-MidiMessageQueue::MidiMessageQueue() : startNs_(NowNs()) {
+MidiMessageQueue::MidiMessageQueue(Deliver deliver)
+    : deliver_(std::move(deliver)), startNs_(NowNs()) {
     // The input's thread must get through a period's messages within the period: what can be
     // done beforehand is done here, the event type's registration and room for a burst.
     WakeEventType();
@@ -87,10 +89,8 @@ void MidiMessageQueue::HandleSome() {
     while (!backlog_.empty() && std::chrono::steady_clock::now() < end) {
         const Message message = backlog_.front();
         backlog_.pop_front();
-        // Milliseconds since the start of input; the word wraps after about 49 days, as a
-        // 32-bit millisecond clock does.
         const auto elapsedMs = static_cast<std::uint32_t>((message.arrivalNs - startNs_) / 1000000);
-        MidiInCallbackAt(0, message.word, elapsedMs, message.arrivalNs);
+        deliver_(message.word, elapsedMs, message.arrivalNs);
     }
     if (backlog_.empty()) {
         return;

@@ -61,8 +61,9 @@ void SaveOscSettings(const OscSettings& kept) {
     settings->setValue(NETWORK_KEY, kept.network);
 }
 
-OscInput::OscInput(QObject* parent)
+OscInput::OscInput(FernOwner& owner, QObject* parent)
     : QObject(parent),
+      owner_(owner),
       listener_(std::make_unique<OscListener>(
           [this](std::vector<OscCommand> commands, std::uint64_t ignored) {
               Handle(std::move(commands), ignored);
@@ -111,7 +112,7 @@ QString OscInput::PaneText() const {
 }
 
 void OscInput::Handle(std::vector<OscCommand> commands, std::uint64_t ignored) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     // The cells of the delivery go into one figure, given to the owner before a preset is
     // loaded and at the end.
     std::optional<FernFigure> figure;

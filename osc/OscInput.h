@@ -9,6 +9,8 @@
 
 #include "OscMessages.h"
 
+class FernOwner;
+
 class OscListener;
 
 // What the settings keep of OSC: OSC/Enabled, OSC/Port and OSC/Network.
@@ -42,7 +44,7 @@ class OscInput : public QObject {
     Q_OBJECT
 
 public:
-    explicit OscInput(QObject* parent = nullptr);
+    explicit OscInput(FernOwner& owner, QObject* parent = nullptr);
     ~OscInput() override;
 
     // Listens as `settings` say, or stops when they say off. Empty when that is done, otherwise
@@ -67,6 +69,7 @@ signals:
     void paneChanged();
 
 private:
+    FernOwner& owner_;
     void Handle(std::vector<OscCommand> commands, std::uint64_t ignored);
 
     std::unique_ptr<OscListener> listener_;

@@ -111,11 +111,12 @@ void SaveRendering(Rendering rendering) {
     }
 }
 
-CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_) {
+CVandrelView::CVandrelView(FernOwner& owner, QWidget* parent)
+    : QWidget(parent), owner_(owner), surface_(&canvas_) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
-    observer_ = FernOwner::Instance().AddObserver([this] {
+    observer_ = owner_.AddObserver([this] {
         FollowFigure();
         RequestDensity();
     });
@@ -123,9 +124,9 @@ CVandrelView::CVandrelView(QWidget* parent) : QWidget(parent), surface_(&canvas_
 }
 
 CVandrelView::~CVandrelView() {
-    FernOwner::Instance().RemoveObserver(observer_);
+    owner_.RemoveObserver(observer_);
     if (mapDrag_ || arrowHeld_) {
-        FernOwner::Instance().EndGesture();
+        owner_.EndGesture();
     }
     // The process-wide pointers must not outlive the window and canvas they point at.
     if (FernModel::viewWindow == this) {
@@ -150,17 +151,17 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
         {Ids::ID_FILE_PRINT,
          [](CVandrelView& view, int) {
              Printing::OnFilePrint(view.window(), view.Canvas().size(), true,
-                                   view.CurrentRendering());
+                                   view.CurrentRendering(), view.owner_.Look());
          }},
         {Ids::ID_FILE_PRINT_DIRECT,
          [](CVandrelView& view, int) {
              Printing::OnFilePrint(view.window(), view.Canvas().size(), false,
-                                   view.CurrentRendering());
+                                   view.CurrentRendering(), view.owner_.Look());
          }},
         {Ids::ID_FILE_PRINT_PREVIEW,
          [](CVandrelView& view, int) {
              Printing::OnFilePrintPreview(view.window(), view.Canvas().size(),
-                                          view.CurrentRendering());
+                                          view.CurrentRendering(), view.owner_.Look());
          }},
         {Ids::ID_PARAMETERS, [](CVandrelView& view, int) { view.OnParameters(); }},
         {Ids::ID_VIEW_FIT, [](CVandrelView& view, int) { view.OnViewFit(); }},
@@ -224,7 +225,7 @@ QPointF CVandrelView::ToPixel(FernPoint point) const {
 
 void CVandrelView::PaintOutlines(QPainter& painter) const {
     // The figure's own maps: not the zero maps that fill the model up to four.
-    const FernOwner& owner = FernOwner::Instance();
+    const FernOwner& owner = owner_;
     const std::vector<AffineMap> maps = owner.Figure().maps;
     const int count = static_cast<int>(maps.size());
     const int selected = owner.SelectedMap();
@@ -254,7 +255,7 @@ bool CVandrelView::PressMap(QPoint position, Qt::KeyboardModifiers modifiers) {
     if (!handlesShown_) {
         return false;
     }
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     const std::vector<AffineMap> maps = owner.Figure().maps;
     const MapHit hit =
         HitMap(maps, box_, owner.SelectedMap(), ToFern(position), GRAB_DISTANCE / FernModel::scale);
@@ -302,18 +303,18 @@ void CVandrelView::ReleaseMap() {
         return;
     }
     mapDrag_.reset();
-    FernOwner::Instance().EndGesture();
+    owner_.EndGesture();
     FollowFigure();
 }
 
 void CVandrelView::ReplaceMap(int k, const AffineMap& map, const std::string& name,
                               const std::string& gesture) {
-    FernFigure figure = FernOwner::Instance().Figure();
+    FernFigure figure = owner_.Figure();
     if (k < 0 || k >= static_cast<int>(figure.maps.size())) {
         return;
     }
     figure.maps[static_cast<std::size_t>(k)] = map;
-    FernOwner::Instance().ChangeFigure(FernChange{name, gesture, Redraw::Erase, false}, figure);
+    owner_.ChangeFigure(FernChange{name, gesture, Redraw::Erase, false}, figure);
 }
 
 void CVandrelView::SetRendering(Rendering rendering) {
@@ -356,7 +357,7 @@ void CVandrelView::RequestDensity() {
         return;
     }
     renderer_.Render(
-        DensityRequestFor(CaptureFern(), FernOwner::Instance().Look(), width(), height()));
+        DensityRequestFor(CaptureFern(), owner_.Look(), width(), height()));
 }
 
 void CVandrelView::OnDensityPicture() {
@@ -449,7 +450,7 @@ std::optional<double> WheelScale(int delta) {
 
 bool CVandrelView::OnMouseWheel(int delta) {
     if (const std::optional<double> scale = WheelScale(delta)) {
-        FernOwner::Instance().SetScale(*scale);
+        owner_.SetScale(*scale);
     }
     return true;
 }
@@ -468,12 +469,12 @@ bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
     };
     const PixelPoint pan{ClampToInt32(pixel(at.x()) - ScreenX(*scale * fernX)),
                          ClampToInt32(pixel(at.y()) - ScreenY(*scale * fernY))};
-    FernOwner::Instance().SetView(*scale, pan);
+    owner_.SetView(*scale, pan);
     return true;
 }
 
 void CVandrelView::OnViewFit() {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     owner.SetFrameSize(width(), height());
     owner.FitFigure();
 }
@@ -489,7 +490,7 @@ void CVandrelView::OnMouseMove(QPoint position) {
     }
     const PixelPoint last = FernModel::lastMouse;
     FernModel::lastMouse = {position.x(), position.y()};
-    FernOwner::Instance().Pan(std::int64_t{position.x()} - last.x,
+    owner_.Pan(std::int64_t{position.x()} - last.x,
                               std::int64_t{position.y()} - last.y);
 }
 
@@ -511,7 +512,7 @@ void CVandrelView::paintEvent(QPaintEvent* event) {
         // since it was made).
         QPainter painter(this);
         const QImage& picture = renderer_.Picture().image;
-        const QColor background = QColor::fromRgb(FernOwner::Instance().Look().tone.background);
+        const QColor background = QColor::fromRgb(owner_.Look().tone.background);
         for (const QRect& rect : event->region() - QRegion(picture.rect())) {
             painter.fillRect(rect, background);
         }
@@ -615,7 +616,7 @@ void CVandrelView::resizeEvent(QResizeEvent* /*event*/) {
     erasePending_ = true;
     update();
     // A figure framed in the view stays framed as the view changes size.
-    FernOwner::Instance().SetFrameSize(width(), height());
+    owner_.SetFrameSize(width(), height());
     RequestDensity();
 }
 
@@ -667,7 +668,7 @@ void CVandrelView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CVandrelView::keyPressEvent(QKeyEvent* event) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = owner_;
     const int selected = owner.SelectedMap();
     if (!handlesShown_ || selected < 0 || !IsArrow(event->key()) || mapDrag_) {
         QWidget::keyPressEvent(event);
@@ -708,7 +709,7 @@ void CVandrelView::keyPressEvent(QKeyEvent* event) {
 void CVandrelView::keyReleaseEvent(QKeyEvent* event) {
     if (arrowHeld_ && IsArrow(event->key()) && !event->isAutoRepeat()) {
         arrowHeld_ = false;
-        FernOwner::Instance().EndGesture();
+        owner_.EndGesture();
         event->accept();
         return;
     }
@@ -719,7 +720,7 @@ void CVandrelView::focusOutEvent(QFocusEvent* event) {
     // A key released in another window never comes back here.
     if (arrowHeld_) {
         arrowHeld_ = false;
-        FernOwner::Instance().EndGesture();
+        owner_.EndGesture();
     }
     QWidget::focusOutEvent(event);
 }

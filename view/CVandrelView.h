@@ -15,6 +15,8 @@
 #include "MapGeometry.h"
 #include "ViewWindow.h"
 
+class FernOwner;
+
 class QWindow;
 
 // How the view draws the figure: the point table's strokes, or the density picture that
@@ -53,7 +55,7 @@ class CVandrelView : public QWidget, public CCmdTarget {
     Q_OBJECT
 
 public:
-    explicit CVandrelView(QWidget* parent = nullptr);
+    explicit CVandrelView(FernOwner& owner, QWidget* parent = nullptr);
     ~CVandrelView() override;
 
     bool OnCmdMsg(int id, bool execute) override;
@@ -121,6 +123,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    FernOwner& owner_;
     // A drag of a map's outline: what the map, the box and the pointer were at the press.
     struct MapDrag {
         int map = -1;

@@ -91,7 +91,7 @@ double Quality(const DensityJob& job, std::int64_t chains) {
 
 }  // namespace
 
-QImage RenderDensityPicture(QSize viewSize, int factor, double quality) {
+QImage RenderDensityPicture(const FernLook& look, QSize viewSize, int factor, double quality) {
     if (viewSize.isEmpty() || factor < 1) {
         return {};
     }
@@ -102,7 +102,7 @@ QImage RenderDensityPicture(QSize viewSize, int factor, double quality) {
     view.panY = ClampToInt32(std::int64_t{view.panY} * factor);
     figure.view = view;
     DensityRequest request =
-        DensityRequestFor(figure, FernOwner::Instance().Look(), viewSize.width() * factor,
+        DensityRequestFor(figure, look, viewSize.width() * factor,
                           viewSize.height() * factor);
     request.job.originX = FERN_ORIGIN_X * factor;
     request.job.originY = FERN_ORIGIN_Y * factor;

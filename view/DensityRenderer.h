@@ -46,10 +46,10 @@ struct DensityPicture {
 // The job of a smaller picture of the same figure and view, at most about 200000 pixels.
 DensityJob PreviewJob(const DensityJob& job);
 
-// The density picture of the owner's figure and look as a view of `viewSize` shows it, drawn
+// The density picture of the model's figure in `look` as a view of `viewSize` shows it, drawn
 // `factor` times as large (its scale, origin and pan too) at `quality` points per pixel, on
 // every core, here and now; null when it cannot be made (an empty size, too large a picture).
-QImage RenderDensityPicture(QSize viewSize, int factor, double quality);
+QImage RenderDensityPicture(const FernLook& look, QSize viewSize, int factor, double quality);
 
 // Refines the picture of a request on a thread of its own. A preview comes first: the job
 // shrunk to about 200000 pixels, counted on that thread into a buffer kept from one request to

@@ -55,14 +55,15 @@ int DensityPictureFactor(QSize viewSize, QSize page) {
     return factor;
 }
 
-void OnDraw(QPainter& painter, const QRect& page, QSize viewSize, Rendering rendering) {
+void OnDraw(QPainter& painter, const QRect& page, QSize viewSize, Rendering rendering,
+            const FernLook& look) {
     const QRect target = PictureRect(viewSize, page);
     if (target.isEmpty()) {
         return;
     }
     if (rendering == Rendering::Density) {
         const QImage picture = RenderDensityPicture(
-            viewSize, DensityPictureFactor(viewSize, page.size()), PRINT_DENSITY_QUALITY);
+            look, viewSize, DensityPictureFactor(viewSize, page.size()), PRINT_DENSITY_QUALITY);
         if (!picture.isNull()) {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -85,17 +86,18 @@ void OnDraw(QPainter& painter, const QRect& page, QSize viewSize, Rendering rend
     painter.restore();
 }
 
-bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering) {
+bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering, const FernLook& look) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
     }
     // The painter's origin is the printable area's corner, its unit the printer's pixel.
-    OnDraw(painter, QRect(0, 0, printer.width(), printer.height()), viewSize, rendering);
+    OnDraw(painter, QRect(0, 0, printer.width(), printer.height()), viewSize, rendering, look);
     return painter.end();
 }
 
-void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering rendering) {
+void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering rendering,
+                 const FernLook& look) {
     QPrinter& printer = Printer();
     if (withDialog) {
         QPrintDialog dialog(&printer, parent);
@@ -103,17 +105,20 @@ void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering ren
             return;
         }
     }
-    if (!PrintPages(printer, viewSize, rendering)) {
+    if (!PrintPages(printer, viewSize, rendering, look)) {
         ShowMessage(parent, QStringLiteral("L'impression n'a pas pu démarrer."));
     }
 }
 
-void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering) {
+void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering,
+                        const FernLook& look) {
     QPrintPreviewDialog preview(&Printer(), parent);
     // The page the printer would put out, through the same drawing.
     QObject::connect(
         &preview, &QPrintPreviewDialog::paintRequested,
-        [viewSize, rendering](QPrinter* printer) { PrintPages(*printer, viewSize, rendering); });
+        [viewSize, rendering, look](QPrinter* printer) {
+            PrintPages(*printer, viewSize, rendering, look);
+        });
     // A close button, as the print preview's toolbar has on the desktop this program follows.
     if (auto* toolBar = preview.findChild<QToolBar*>()) {
         toolBar->addSeparator();

@@ -42,17 +42,19 @@ QRect PictureRect(QSize viewSize, const QRect& page);
 int DensityPictureFactor(QSize viewSize, QSize page);
 // Draws the picture of a view of `viewSize` into `page`, given in the painter's coordinates,
 // which are taken as the device's pixels, in the given rendering (a density picture at
-// PRINT_DENSITY_QUALITY). Nothing for an empty page or view.
+// PRINT_DENSITY_QUALITY, coloured and toned by `look`). Nothing for an empty page or view.
 void OnDraw(QPainter& painter, const QRect& page, QSize viewSize,
-            Rendering rendering = Rendering::Points);
+            Rendering rendering = Rendering::Points, const FernLook& look = {});
 // Prints the document's one page, the picture of a view of `viewSize` on the printable area;
 // false when the printer cannot start.
-bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering = Rendering::Points);
+bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering = Rendering::Points,
+                const FernLook& look = {});
 
 // Print with the print dialog, or straight to the current printer.
 void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog,
-                 Rendering rendering = Rendering::Points);
-void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering = Rendering::Points);
+                 Rendering rendering = Rendering::Points, const FernLook& look = {});
+void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering = Rendering::Points,
+                        const FernLook& look = {});
 // Chooses the printer and its options for the following prints, printing nothing.
 void OnFilePrintSetup(QWidget* parent);
 
