@@ -38,7 +38,8 @@ void PrintError(const QString& text) {
 
 }  // namespace
 
-CVandrelApp::CVandrelApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CVandrelApp::CVandrelApp(int& argc, char** argv)
+    : QApplication(argc, argv), program_(std::make_unique<Program>()) {}
 
 CVandrelApp::~CVandrelApp() {
     // The window goes before the document it shows.
@@ -116,6 +117,10 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
     setApplicationVersion(QString::fromLatin1(Resources::FILE_VERSION));
     setWindowIcon(Resources::ProgramIcon());
     recentFiles_.ReadList();
+    // A window of an earlier start goes with the objects it was made with.
+    frame_.reset();
+    document_.reset();
+    program_ = std::make_unique<Program>();
 
     if (info.shellCommand == CCommandLineInfo::Shell::FilePrint ||
         info.shellCommand == CCommandLineInfo::Shell::FilePrintTo) {
@@ -123,9 +128,8 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
         return false;
     }
 
-    frame_.reset();
-    document_ = std::make_unique<CVandrelDoc>(program_.Owner());
-    frame_ = std::make_unique<CMainFrame>(program_, document_.get(), this);
+    document_ = std::make_unique<CVandrelDoc>(program_->Owner());
+    frame_ = std::make_unique<CMainFrame>(*program_, document_.get(), this);
     document_->SetWindow(frame_.get());
     // The program works on; the user learns at once that what changes will not be kept.
     const QString notKept = SettingsNotKeptReason();
@@ -146,7 +150,7 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
         return false;
     }
     // The file named on the command line is where the user starts: nothing to undo before it.
-    program_.Owner().ClearHistory();
+    program_->Owner().ClearHistory();
     ShowWindowAsLeft(*frame_);
     frame_->View()->repaint();
     return true;
@@ -202,7 +206,7 @@ bool CVandrelApp::LoadFileToPrint(FernOwner& owner, const QString& path) {
 }
 
 bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
-    if (!LoadFileToPrint(program_.Owner(), info.fileName)) {
+    if (!LoadFileToPrint(program_->Owner(), info.fileName)) {
         return false;
     }
     const QPrinterInfo printerInfo = info.shellCommand == CCommandLineInfo::Shell::FilePrintTo
@@ -223,7 +227,7 @@ bool CVandrelApp::PrintFromCommandLine(const CCommandLineInfo& info) {
     // No window: the picture is the one --render draws at its default size, in the rendering
     // the window would show.
     if (!Printing::PrintPages(printer, CCommandLineInfo::DEFAULT_RENDER_SIZE, SavedRendering(),
-                              program_.Owner().Look())) {
+                              program_->Owner().Look())) {
         PrintError(QStringLiteral("l'impression de %1 a échoué ; vérifiez que l'imprimante est "
                                   "allumée et accessible, puis recommencez")
                        .arg(info.fileName));

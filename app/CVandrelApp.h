@@ -50,7 +50,8 @@ public:
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     CVandrelDoc* Document() const { return document_.get(); }
-    Program& Objects() { return program_; }
+    // The objects of the program; InitInstance makes them afresh, with the window.
+    Program& Objects() { return *program_; }
     const RecentFileList& RecentFiles() const { return recentFiles_; }
 
 private:
@@ -63,8 +64,8 @@ private:
     void OnAppAbout();
     void AddToRecentFileList(const QString& path);
 
-    // Made first and gone last: the windows hold references to it.
-    Program program_;
+    // Gone after the window and the document, which hold references to it.
+    std::unique_ptr<Program> program_;
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<QTranslator> supplement_;
     std::unique_ptr<CVandrelDoc> document_;

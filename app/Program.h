@@ -19,6 +19,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     FernOwner& Owner() { return owner_; }
+    const FernOwner& Owner() const { return owner_; }
     MidiClock& Clock() { return clock_; }
     MidiRouter& Midi() { return router_; }
     MidiInputManager& MidiInput() { return midiInput_; }

@@ -19,8 +19,15 @@ void StartApplication(Program& program) {
     FernModel::panOffset = {0, 0};
     FernModel::lastMouse = {0, 0};
     owner.Start();
-    if (ParametersState::parametersDialog == nullptr) {
-        ParametersState::parametersDialog = new CParametersDlg(owner, nullptr);
+    // One dialog for the run. A program made after another one (a test's) gets its own, which
+    // changes its own figure.
+    CParametersDlg*& dialog = ParametersState::parametersDialog;
+    if (dialog != nullptr && &dialog->Owner() != &owner) {
+        delete dialog;
+        dialog = nullptr;
+    }
+    if (dialog == nullptr) {
+        dialog = new CParametersDlg(owner, nullptr);
     }
 }
 

@@ -33,6 +33,7 @@
 #include "MidiState.h"
 #include "ResourceIds.h"
 #include "TransformationsDock.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr int A2 = 1;
 constexpr int E = 4;
 
 void Send(int channel, int controller, int value) {
-    MidiInCallback(
+    AppObjects().Midi().MidiInCallback(
         0, static_cast<std::uint32_t>((0xB0 | (channel - 1)) | (controller << 8) | (value << 16)),
         0);
 }
@@ -70,10 +71,10 @@ protected:
         QSettings().remove(QStringLiteral("MIDI"));
         Start();
         // Every change within a test falls in one gesture's pause unless the test moves time.
-        FernOwner::Instance().SetClock([this] { return now; });
+        AppObjects().Owner().SetClock([this] { return now; });
     }
     void TearDown() override {
-        FernOwner::Instance().SetClock({});
+        AppObjects().Owner().SetClock({});
         QSettings().remove(QStringLiteral("MIDI"));
         ResetModel();
     }
@@ -91,7 +92,7 @@ protected:
         InitFern();
         ParametersState::sliderOffset = {};
         MidiState::lastControllerValue = 0.0;
-        FernOwner::Instance().ClearHistory();
+        AppObjects().Owner().ClearHistory();
     }
 
     // The learning control change moves the cell too, to `value`'s place in the range.
@@ -128,16 +129,16 @@ TEST_F(CellKnobsTest, AKnobSweepsItsCellThroughTheOwnerAndItsRunIsOneUndoStep) {
         EXPECT_EQ(figure.maps[3], start.maps[3]);
         EXPECT_EQ(MidiState::lastControllerValue, 0.0);
     }
-    EXPECT_EQ(FernOwner::Instance().UndoName(), "le bouton MIDI sur A2.e");
-    FernOwner::Instance().Undo();
+    EXPECT_EQ(AppObjects().Owner().UndoName(), "le bouton MIDI sur A2.e");
+    AppObjects().Owner().Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
-    EXPECT_FALSE(FernOwner::Instance().CanUndo());
+    EXPECT_FALSE(AppObjects().Owner().CanUndo());
 
     // After a pause the knob begins a step of its own.
     Send(1, 20, 127);
     now += FernOwner::GESTURE_PAUSE_MS;
     Send(1, 20, 0);
-    FernOwner::Instance().Undo();
+    AppObjects().Owner().Undo();
     EXPECT_EQ(CaptureFern().maps[A2].e, 2.0);
 }
 
@@ -166,7 +167,7 @@ TEST_F(CellKnobsTest, AProbabilityKnobKeepsTheOtherMapsPAndRescalesTheBounds) {
 
 // A knob changes its cell and nothing of the look: the colours and the density settings stay.
 TEST_F(CellKnobsTest, AKnobLeavesTheLookAsItIs) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernLook look;
     look.colours = {0x123456, 0x654321};
     look.tone.gamma = 4;
@@ -204,7 +205,7 @@ TEST_F(CellKnobsTest, AKnobOnAMapTheFigureLacksDoesNothingAndStays) {
     BindCell(missing, 0, 0.0, 1.0, 1, 30);
     Send(1, 30, 127);
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
-    EXPECT_FALSE(FernOwner::Instance().CanUndo());
+    EXPECT_FALSE(AppObjects().Owner().CanUndo());
     EXPECT_EQ(MidiState::lastControllerValue, 0.0);  // taken: no channel-1 rule either
     EXPECT_EQ(Kept(QStringLiteral("1:30")), QStringLiteral("%1,0,0,1,0").arg(missing));
     Start();
@@ -371,7 +372,7 @@ TEST_F(CellKnobsTest, SoftTakeoverWaitsForTheKnobToPassTheCell) {
     // Put at 0.5 by other means: the knob, at the top, has to catch it again.
     FernFigure figure = CaptureFern();
     figure.maps[A2].e = 0.5;
-    FernOwner::Instance().ChangeFigure({"la table", {}, Redraw::Erase, false}, figure);
+    AppObjects().Owner().ChangeFigure({"la table", {}, Redraw::Erase, false}, figure);
     struct Step {
         int value;
         double cell;  // afterwards

@@ -240,19 +240,20 @@ TEST(DensityRenderer, UnrunnableRequestGivesTheBackground) {
 // A small view, so that it comes to rest soon at the default target quality.
 class DensityViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { view = ViewHarness::ShowView(240, 180); }
+    void SetUp() override { view = ViewHarness::ShowView(program, 240, 180); }
 
     void TearDown() override {
         view.reset();
-        FernOwner::Instance().Reset();
-        FernOwner::Instance().ClearHistory();
+        program.Owner().Reset();
+        program.Owner().ClearHistory();
     }
 
     DensityRequest ViewRequest() const {
-        return DensityRequestFor(CaptureFern(), FernOwner::Instance().Look(), view->width(),
+        return DensityRequestFor(CaptureFern(), program.Owner().Look(), view->width(),
                                  view->height());
     }
 
+    Program program;
     std::unique_ptr<CVandrelView> view;
 };
 
@@ -277,11 +278,11 @@ TEST_F(DensityViewTest, ShowsTheDensityPictureOfTheFigureAndItsQuality) {
     EXPECT_GE(view->Renderer().Picture().quality, 1000.0);
     EXPECT_EQ(status.takeLast().at(0).toString(), view->DensityStatusText());
     // A change of the view starts again on the new figure.
-    ASSERT_TRUE(FernOwner::Instance().SetScale(40.0));
+    ASSERT_TRUE(program.Owner().SetScale(40.0));
     ASSERT_TRUE(WaitForRest(view->Renderer()));
     EXPECT_EQ(Pixels(view->ShownPicture()), DirectPicture(ViewRequest()));
     // Back to the points: the same picture as before, pixel for pixel, and no quality shown.
-    ASSERT_TRUE(FernOwner::Instance().SetScale(50.0));
+    ASSERT_TRUE(program.Owner().SetScale(50.0));
     view->SetRendering(Rendering::Points);
     ViewHarness::Repaint(*view);
     EXPECT_TRUE(view->DensityStatusText().isEmpty());
@@ -300,7 +301,7 @@ TEST_F(DensityViewTest, PausesWhileTheWindowIsMinimised) {
 
 TEST_F(DensityViewTest, PrintsTheDensityPictureScaledToThePage) {
     // The whole fern in a 200 x 150 view.
-    ASSERT_TRUE(FernOwner::Instance().SetView(12.0, PixelPoint{-400, -565}));
+    ASSERT_TRUE(program.Owner().SetView(12.0, PixelPoint{-400, -565}));
     const QSize viewSize(200, 150);
     const QRect page(0, 0, 400, 500);
     const QRect target = Printing::PictureRect(viewSize, page);

@@ -75,6 +75,7 @@
 #include "TerminationSignals.h"
 #include "ViewHarness.h"
 #include "WindowPlacement.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(DocumentTest, SaveWritesTheFernAndOpenBringsItBack) {
 // The look is the document's too: changing it marks the document modified, saving writes it,
 // and opening the file brings it back.
 TEST_F(DocumentTest, TheLookIsSavedWithTheFigureAndComesBackWithIt) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernLook look;
     look.colours = {0x123456};
     look.tone = {0x000000, 1.0 / 3.0, 2.5, 0.75};
@@ -235,7 +236,7 @@ TEST_F(DocumentTest, TheModifiedMarkAndTheEditMenuFollowTheUndoHistory) {
     EXPECT_FALSE(frame->isWindowModified());
     EXPECT_FALSE(undo->isEnabled());
 
-    FernOwner::Instance().Change({"le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
+    AppObjects().Owner().Change({"le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
                                  [] { FernModel::A4.m[0][0] += 0.01; });
     EXPECT_TRUE(frame->isWindowModified());
     EXPECT_TRUE(undo->isEnabled());
@@ -264,7 +265,7 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
     FernFigure changed = CaptureFern();
     changed.maps.insert(changed.maps.begin() + 3, AffineMap{0.3, 0, 0, 0.3, 0.5, 0.5});
     changed.bounds = {0.01, 0.08, 0.15, 0.3, 1.0};
-    FernOwner::Instance().ChangeFigure({"la modification", {}, Redraw::Erase, false}, changed);
+    AppObjects().Owner().ChangeFigure({"la modification", {}, Redraw::Erase, false}, changed);
     Command(Ids::ID_EDIT_COPY);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -275,7 +276,7 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
     Command(Ids::ID_EDIT_RESET_FERN);
     Command(Ids::ID_EDIT_PASTE);
     EXPECT_TRUE(SameMaps(CaptureFern(), changed));
-    EXPECT_EQ(FernOwner::Instance().UndoName(), "le collage");
+    EXPECT_EQ(AppObjects().Owner().UndoName(), "le collage");
     EXPECT_TRUE(messages.empty());
 
     // Text that is no figure: the reason names the line, and nothing changes.
@@ -287,7 +288,7 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Impossible de coller la figure :")));
         EXPECT_TRUE(SameMaps(CaptureFern(), changed));
-        EXPECT_EQ(FernOwner::Instance().UndoName(), "le collage");
+        EXPECT_EQ(AppObjects().Owner().UndoName(), "le collage");
     }
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Presse-papiers")));
 }
@@ -295,7 +296,7 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
 // A pasted figure without a view is framed in the view, as a file opened is; one with a view
 // set in a window shows that region; a text far larger than any figure is refused unread.
 TEST_F(DocumentTest, PasteFramesAFigureAndRefusesAHugeTextAtOnce) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     owner.SetScale(400);  // far from any framing
     const QSize size = frame->View()->size();
     QGuiApplication::clipboard()->setText(QStringLiteral(
@@ -334,7 +335,7 @@ TEST_F(DocumentTest, PasteFramesAFigureAndRefusesAHugeTextAtOnce) {
 
 // Réinitialiser la fougère: the start fern at the start view, whatever the zoom, as one step.
 TEST_F(DocumentTest, ResetGivesTheStartFernAtTheStartView) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernFigure start = CaptureFern();
     owner.SetView(321, {40, -60});
     owner.Change({"le déplacement", {}, Redraw::Erase, false}, [] { FernModel::A4.m[0][1] = 0.1; });
@@ -365,7 +366,7 @@ TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
         const QString path = answer;
         const FernFigure before = CaptureFern();
         // A slider's change, through the fern's owner: the window's modified mark follows.
-        FernOwner::Instance().Change({"le déplacement", {}, Redraw::Over, false},
+        AppObjects().Owner().Change({"le déplacement", {}, Redraw::Over, false},
                                      [] { FernModel::A4.m[0][1] += 0.01; });
         EXPECT_TRUE(frame->isWindowModified());
         const FernFigure changed = CaptureFern();
@@ -578,7 +579,7 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     FernFigure region = CaptureFern();
     region.view = RegionView(viewSize, QSize(96, 64));
     const DensityPictureRequest asked =
-        DensityPictureFor(region, FernOwner::Instance().Look(), QSize(96, 64), 1, 300.0);
+        DensityPictureFor(region, AppObjects().Owner().Look(), QSize(96, 64), 1, 300.0);
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     ASSERT_NE(frame->RunningExport(), nullptr);
     EXPECT_TRUE(frame->ExportProgressBar()->isVisible());
@@ -629,7 +630,7 @@ QRect DrawnBox(const QImage& image, QRgb background) {
 // framed in the view is framed, centred, in a wide picture and in a tall one, as points and as
 // density.
 TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const QSize viewSize = frame->View()->Canvas().size();
     ASSERT_TRUE(owner.FitFigure());
     const QRect inView = DrawnBox(RenderStartPicture(viewSize), qRgb(255, 255, 255));
@@ -861,7 +862,7 @@ TEST_F(DocumentTest, NumbersPushedPastTheLargestDoubleStayFiniteAndOpenAgain) {
     FernModel::A4.m[0][0] = 1.5e308;
     MidiState::lastControllerValue = 0;
     for (int i = 0; i < 20; ++i) {
-        HandleMidiMessage(0xB0, (i % 2 == 0 ? 127 : 0) << 16 | 0xB0);
+        AppObjects().Midi().HandleMidiMessage(0xB0, (i % 2 == 0 ? 127 : 0) << 16 | 0xB0);
     }
     EXPECT_TRUE(std::isfinite(FernModel::A4.m[0][0]));
     EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("n'est pas appliqué")));
@@ -980,11 +981,11 @@ TEST_F(DocumentTest, AFileWithoutAViewOpensFramedAndCtrlZeroFramesAgain) {
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTest::mouseMove(view, QPoint(180, 40));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 40));
-    const std::string undoName = FernOwner::Instance().UndoName();
+    const std::string undoName = AppObjects().Owner().UndoName();
     fit->trigger();
     redraw();
     ExpectFramed(view->Canvas());
-    EXPECT_EQ(FernOwner::Instance().UndoName(), undoName);
+    EXPECT_EQ(AppObjects().Owner().UndoName(), undoName);
 
     // A smaller window: the framed figure follows it.
     const QSize before = view->size();
@@ -1013,7 +1014,7 @@ TEST_F(DocumentTest, AFileWithoutAViewOnTheCommandLineOpensFramed) {
     view->InvalidateRect(true);
     view->DrawFrame();
     ExpectFramed(view->Canvas());
-    EXPECT_FALSE(FernOwner::Instance().CanUndo());
+    EXPECT_FALSE(AppObjects().Owner().CanUndo());
     FernModel::scale = 50.0;
     FernModel::panOffset = {};
     InitFern();
@@ -1666,20 +1667,20 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
         {}};
     const std::string text = WriteIfs(triangle, "triangle");
     const QString ifs = MakeFile("triangle.ifs", QByteArray::fromStdString(text));
-    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), ReadIfs(text).figure));
+    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), ifs));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), ReadIfs(text).figure));
     EXPECT_EQ(CaptureFern().view, triangle.view);
 
     // An empty file prints the start fern, whatever the model held.
-    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(ifs));
-    EXPECT_TRUE(CVandrelApp::LoadFileToPrint(MakeFile("vide.vdr", QByteArray())));
+    ASSERT_TRUE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), ifs));
+    EXPECT_TRUE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("vide.vdr", QByteArray())));
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
     // A file that holds no figure, a faulty IFS file and what is not a regular file are refused.
     EXPECT_FALSE(
-        CVandrelApp::LoadFileToPrint(MakeFile("lettre.txt", "une fougère\nrien d'autre\n")));
-    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
-    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.path()));
-    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(dir.filePath("absente.ifs")));
+        CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("lettre.txt", "une fougère\nrien d'autre\n")));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), dir.path()));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), dir.filePath("absente.ifs")));
 }
 
 TEST(CommandLineTest, ReadsEveryForm) {
@@ -1897,9 +1898,10 @@ std::array<double, 4> Within(const QRect& box, const QRect& frame) {
 }
 
 TEST(PrintingTest, PageShowsTheViewsPictureFittedAndCentred) {
-    StartApplication();
+    Program program;
+    StartApplication(program);
     // Off the middle, so that the pan shows in every picture.
-    FernOwner::Instance().Pan(150, -50);
+    program.Owner().Pan(150, -50);
     const QSize view(1024, 768);
     const QImage shown = RenderStartPicture(view);
     const QRect shownBox = LitBox(shown);
@@ -1976,8 +1978,9 @@ TEST(PrintingTest, PictureFactorComesNearThePrintersResolutionWithinMemory) {
 }
 
 TEST(PrintingTest, PrintsOnePageWithTheFigureAndLeavesTheModelAsItWas) {
-    StartApplication();
-    FernOwner::Instance().Pan(-120, 40);
+    Program program;
+    StartApplication(program);
+    program.Owner().Pan(-120, 40);
     const std::vector<PixelPoint> table(FernModel::PointTable, FernModel::PointTable + POINT_COUNT);
     const std::uint32_t random = FernModel::fernRandom.state;
     const FernFigure figure = CaptureFern();

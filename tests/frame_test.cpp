@@ -19,6 +19,7 @@
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "ResourceIds.h"
+#include "TestApp.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ protected:
 
     // The view's creation opens MIDI input, as the program's start-up does.
     void CreateView() {
-        view = ViewHarness::MakeView();
+        view = ViewHarness::MakeView(program);
         view->resize(1000, 800);
         view->show();
         view->repaint();
@@ -51,6 +51,7 @@ protected:
             << "the test controller's port was not found";
     }
 
+    Program program;
     std::unique_ptr<CVandrelView> view;
 };
 
@@ -159,26 +160,26 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
     } forget;
     QStringList notices;
     const QObject listener;
-    QObject::connect(&MidiInputManager::Instance(), &MidiInputManager::notice, &listener,
+    QObject::connect(&program.MidiInput(), &MidiInputManager::notice, &listener,
                      [&notices](const QString& text) { notices.append(text); });
     {
         Controller first(
             {QStringLiteral("--port"), name, QStringLiteral("--cc"), QStringLiteral("10")});
         ASSERT_TRUE(first.WaitForLine("ready"));
-        view = ViewHarness::MakeView();
-        ASSERT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Open);
+        view = ViewHarness::MakeView(program);
+        ASSERT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Open);
         ASSERT_TRUE(first.WaitForLine("sent 1"));
         ASSERT_TRUE(HandleUntil([] { return MidiState::lastControllerValue == 10.0; }, WAIT_MS));
         EXPECT_EQ(first.Finish(), 0);
     }
     ASSERT_TRUE(HandleUntil(
         [] {
-            return MidiInputManager::Instance().CurrentState() == MidiInputManager::State::Waiting;
+            return program.MidiInput().CurrentState() == MidiInputManager::State::Waiting;
         },
         WAIT_MS));
     EXPECT_EQ(notices, QStringList{QStringLiteral("L'entrée MIDI Reconnect Test (JACK) a disparu : "
                                                   "vandrel la rouvrira dès qu'elle reviendra.")});
-    EXPECT_EQ(MidiInputManager::Instance().PaneText(),
+    EXPECT_EQ(program.MidiInput().PaneText(),
               QStringLiteral("MIDI : Reconnect Test (attendue)"));
 
     // Started with no MIDI thread running.
@@ -187,11 +188,11 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         {QStringLiteral("--port"), name, QStringLiteral("--cc"), QStringLiteral("20")});
     ASSERT_TRUE(second.WaitForLine("ready"));
     ASSERT_TRUE(HandleUntil(
-        [] { return MidiInputManager::Instance().CurrentState() == MidiInputManager::State::Open; },
+        [] { return program.MidiInput().CurrentState() == MidiInputManager::State::Open; },
         WAIT_MS));
     EXPECT_EQ(notices.value(1), QStringLiteral("L'entrée MIDI Reconnect Test (JACK) est revenue : "
                                                "elle est rouverte."));
-    EXPECT_EQ(MidiInputManager::Instance().PaneText(),
+    EXPECT_EQ(program.MidiInput().PaneText(),
               QStringLiteral("MIDI : Reconnect Test (JACK)"));
     ASSERT_TRUE(second.WaitForLine("sent 1"));
     EXPECT_TRUE(HandleUntil([] { return MidiState::lastControllerValue == 20.0; }, WAIT_MS));

@@ -23,6 +23,7 @@
 #include "MidiLearn.h"
 #include "MidiState.h"
 #include "ResourceIds.h"
+#include "TestApp.h"
 
 using namespace FernModel;
 
@@ -35,7 +36,7 @@ std::uint32_t ControlChange(int channel, int controller, int value) {
 }
 
 void Send(int channel, int controller, int value) {
-    MidiInCallback(0, ControlChange(channel, controller, value), 0);
+    AppObjects().Midi().MidiInCallback(0, ControlChange(channel, controller, value), 0);
 }
 
 // What the live sliders' update leaves behind.
@@ -157,7 +158,7 @@ TEST_F(MidiLearnTest, AValueOutOfRangeForABoundKnobIsIgnoredWithOneLine) {
     const double before = A4.m[0][1];
     const int position = ParametersState::parametersDialog->SliderPosition(Dlg::IDC_SLIDER_A4_01);
     testing::internal::CaptureStderr();
-    MidiInCallback(0, 0xB1 | (9 << 8) | (200 << 16), 0);
+    AppObjects().Midi().MidiInCallback(0, 0xB1 | (9 << 8) | (200 << 16), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("vandrel : valeur 200 du contrôleur MIDI 9 (canal 2) hors de 0 à 127"),
               std::string::npos)

@@ -20,6 +20,7 @@
 #include "MidiController.h"
 #include "MidiInput.h"
 #include "MidiState.h"
+#include "TestApp.h"
 
 using namespace FernModel;
 
@@ -105,7 +106,7 @@ protected:
     }
 
     static MidiInputManager& Manager() {
-        return MidiInputManager::Instance();
+        return AppObjects().MidiInput();
     }
 
     CVandrelApp* app = nullptr;
@@ -287,7 +288,7 @@ TEST_F(MidiMenuTest, SwitchingDuringAFloodLosesAndRepeatsNothingOfTheNewInput) {
     ASSERT_TRUE(first.WaitForLine("sent " + QByteArray::number(COUNT)));
     // Part of the first burst handled, the rest still queued.
     HandleUntil([] { return false; }, 30);
-    MidiInputManager::Instance().Choose({MidiChoice::Kind::Port, "Second"});
+    AppObjects().MidiInput().Choose({MidiChoice::Kind::Port, "Second"});
     const ControllerOutcome expected =
         ApplyBurst(ControlChangeBurst(COUNT), A4.m[0][0], MidiState::lastControllerValue);
     ASSERT_TRUE(second.WaitForLine("sent " + QByteArray::number(COUNT)));

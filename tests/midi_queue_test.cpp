@@ -46,7 +46,7 @@ class MidiQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scale = 50.0;
-        view = ViewHarness::ShowView(800, 600);
+        view = ViewHarness::ShowView(program, 800, 600);
         MidiState::lastControllerValue = 0.0;
         pointCount = 3000;
     }
@@ -55,6 +55,7 @@ protected:
         InitFern();
     }
 
+    Program program;
     std::unique_ptr<CVandrelView> view;
 };
 

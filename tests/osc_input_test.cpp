@@ -39,6 +39,7 @@
 #include "OscListener.h"
 #include "OscPackets.h"
 #include "ResourceIds.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -143,17 +144,17 @@ protected:
         QApplication::processEvents();
         InitFern();
         FernModel::pointCount = 3000;
-        FernOwner::Instance().ClearHistory();
+        AppObjects().Owner().ClearHistory();
         // Every change of a test falls within one gesture's pause unless the test moves time.
-        FernOwner::Instance().SetClock([this] { return now; });
+        AppObjects().Owner().SetClock([this] { return now; });
         start = CaptureFern();
     }
     void TearDown() override {
         input.Apply({});
-        FernOwner::Instance().SetClock({});
+        AppObjects().Owner().SetClock({});
         QSettings().remove(QStringLiteral("OSC"));
         InitFern();
-        FernOwner::Instance().ClearHistory();
+        AppObjects().Owner().ClearHistory();
     }
 
     void Listen(bool network = false) {
@@ -183,13 +184,13 @@ TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
     // follow.
     expected = *SetMapValue(expected, 3, COLUMN_PROBABILITY, 50).figure;
     ASSERT_EQ(RunToEnd(oscsend, {"127.0.0.1", port, "/vandrel/map/4/p", "f", "50"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return SameMaps(FernOwner::Instance().Figure(), expected); }));
+    ASSERT_TRUE(WaitFor([&] { return SameMaps(AppObjects().Owner().Figure(), expected); }));
 
     EXPECT_EQ(input.Ignored(), 0u);
-    EXPECT_EQ(FernOwner::Instance().UndoName(), "les messages OSC");
-    FernOwner::Instance().Undo();
+    EXPECT_EQ(AppObjects().Owner().UndoName(), "les messages OSC");
+    AppObjects().Owner().Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
-    EXPECT_FALSE(FernOwner::Instance().CanUndo());
+    EXPECT_FALSE(AppObjects().Owner().CanUndo());
 }
 
 TEST_F(OscInputTest, IgnoredMessagesChangeNothingAndTheStatusBarCountsThem) {
@@ -229,7 +230,7 @@ TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
     const IfsReadResult read =
         ReadIfs("trois {\n  .5 0 0 .5 0 0 1\n  .5 0 0 .5 .5 0 1\n  .5 0 0 .5 .25 .5 1\n}\n");
     ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
-    ASSERT_TRUE(FernOwner::Instance().Load(read.figure, "l'ouverture de trois"));
+    ASSERT_TRUE(AppObjects().Owner().Load(read.figure, "l'ouverture de trois"));
     Listen();
     SendTo(input.Port(), OscPacket("/vandrel/map/4/a", {{'f', 0.125}}));
     SendTo(input.Port(), OscPacket("/vandrel/map/3/a", {{'f', 0.25}}));
@@ -237,7 +238,7 @@ TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
     ASSERT_TRUE(WaitFor([&] { return input.Ignored() == 1; }));
     const FernFigure model = CaptureFern();
     EXPECT_EQ(model.maps[2], AffineMap{});
-    EXPECT_EQ(FernOwner::Instance().Figure().maps.size(), 3u);
+    EXPECT_EQ(AppObjects().Owner().Figure().maps.size(), 3u);
 }
 
 TEST_F(OscInputTest, PresetsAndMorphTimesArePassedOn) {

@@ -21,6 +21,7 @@
 #include "OutputWindow.h"
 #include "ResourceIds.h"
 #include "ViewHarness.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(OutputWindowTest, PictureMirrorsTheViewAfterEachChange) {
             << mirrored.width() << "x" << mirrored.height() << " at scale " << scale;
     };
     expectMirrored();
-    FernOwner::Instance().Pan(-60, 40);
+    AppObjects().Owner().Pan(-60, 40);
     QApplication::processEvents();
     expectMirrored();
     EXPECT_GE(changes.count(), 1);

@@ -45,7 +45,7 @@ protected:
         scale = 50.0;
         main = std::make_unique<QWidget>();
         main->resize(1000, 800);
-        view = ViewHarness::MakeView(main.get()).release();
+        view = ViewHarness::MakeView(program, main.get()).release();
         view->setGeometry(0, 0, 1000, 800);
         main->show();
         Repaint();
@@ -117,6 +117,7 @@ protected:
 
     std::vector<QPoint> GreenPixels() const { return ViewHarness::GreenPixels(view->Canvas()); }
 
+    Program program;
     std::unique_ptr<QWidget> main;
     CVandrelView* view = nullptr;
     double start[2][2] = {};
@@ -533,7 +534,7 @@ TEST_F(ParametersTest, OneDialogForTheRunOutlivesEveryView) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parent(), view);
     {
-        auto other = ViewHarness::MakeView();
+        auto other = ViewHarness::MakeView(program);
         EXPECT_EQ(ParametersState::parametersDialog, dialog);
         EXPECT_EQ(dialog->parent(), other.get());
     }

@@ -20,6 +20,7 @@
 #include "CVandrelApp.h"
 #include "FernOwner.h"
 #include "ResourceIds.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ protected:
         app = static_cast<CVandrelApp*>(qApp);
         ASSERT_TRUE(app->InitInstance());
         frame = app->MainFrame();
-        owner.SetClock([this] { return now += 1000; });
+        owner = &AppObjects().Owner();
+        owner->SetClock([this] { return now += 1000; });
         QApplication::processEvents();
     }
 
@@ -42,8 +44,10 @@ protected:
         if (frame != nullptr) {
             frame->RenderSettings()->hide();
         }
-        owner.SetClock(nullptr);
-        owner.EndGesture();
+        if (owner != nullptr) {
+            owner->SetClock(nullptr);
+            owner->EndGesture();
+        }
         QSettings().clear();
     }
 
@@ -57,7 +61,8 @@ protected:
         return dialog->findChild<QDialogButtonBox*>()->button(which);
     }
 
-    FernOwner& owner = FernOwner::Instance();
+    // The owner of the program SetUp starts.
+    FernOwner* owner = nullptr;
     std::int64_t now = 0;
     CVandrelApp* app = nullptr;
     CMainFrame* frame = nullptr;
@@ -67,7 +72,7 @@ TEST_F(RenderSettingsTest, TheMenuOpensTheDialogOnTheOwnersLook) {
     FernLook look;
     look.tone = {0x000000, 2.0, 3.0, 0.5};
     look.targetQuality = 4000;
-    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner->ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
 
     Dlg* dialog = Open();
     EXPECT_TRUE(dialog->isVisible());
@@ -82,71 +87,71 @@ TEST_F(RenderSettingsTest, TheMenuOpensTheDialogOnTheOwnersLook) {
 
     // A background that a file brought, neither white nor black, shows as what it is.
     look.tone.background = 0x102030;
-    ASSERT_TRUE(owner.ChangeLook({"le réglage du fond", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner->ChangeLook({"le réglage du fond", {}, Redraw::Erase, false}, look));
     EXPECT_EQ(dialog->Background()->currentText(), QStringLiteral("Autre (#102030)"));
     dialog->Background()->setCurrentIndex(0);
     emit dialog->Background()->activated(0);
-    EXPECT_EQ(owner.Look().tone.background, 0xFFFFFFu);
-    EXPECT_EQ(owner.UndoName(), "le réglage du fond");
+    EXPECT_EQ(owner->Look().tone.background, 0xFFFFFFu);
+    EXPECT_EQ(owner->UndoName(), "le réglage du fond");
 }
 
 TEST_F(RenderSettingsTest, ASliderDragIsOneStepAndAnnulerBringsBackTheOpeningLook) {
     Dlg* dialog = Open();
-    const FernLook opening = owner.Look();
+    const FernLook opening = owner->Look();
     QSlider* gamma = dialog->Slider(Dlg::GAMMA);
 
     // A drag of three moves, a second apart, and the release: the picture follows each move.
     gamma->setSliderDown(true);
     gamma->setSliderPosition(700);
-    EXPECT_EQ(owner.Look().tone.gamma, SettingAtPosition(Dlg::GAMMA, 700));
+    EXPECT_EQ(owner->Look().tone.gamma, SettingAtPosition(Dlg::GAMMA, 700));
     gamma->setSliderPosition(800);
     gamma->setSliderPosition(900);
     gamma->setSliderDown(false);
     const double dragged = SettingAtPosition(Dlg::GAMMA, 900);
-    EXPECT_EQ(owner.Look().tone.gamma, dragged);
+    EXPECT_EQ(owner->Look().tone.gamma, dragged);
     EXPECT_EQ(dialog->SpinBox(Dlg::GAMMA)->value(), dragged);
-    EXPECT_EQ(owner.UndoName(), "le réglage du gamma");
-    owner.Undo();
-    EXPECT_EQ(owner.Look(), opening);
-    EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(owner->UndoName(), "le réglage du gamma");
+    owner->Undo();
+    EXPECT_EQ(owner->Look(), opening);
+    EXPECT_FALSE(owner->CanUndo());
     EXPECT_EQ(gamma->value(), SliderPositionFor(Dlg::GAMMA, opening.tone.gamma));
-    owner.Redo();
-    EXPECT_EQ(owner.Look().tone.gamma, dragged);
+    owner->Redo();
+    EXPECT_EQ(owner->Look().tone.gamma, dragged);
 
     dialog->SpinBox(Dlg::BRIGHTNESS)->setValue(3.5);
     dialog->Quality()->setValue(300);
-    EXPECT_EQ(owner.Look().tone.brightness, 3.5);
-    EXPECT_EQ(owner.Look().targetQuality, 300);
-    EXPECT_EQ(owner.UndoName(), "le réglage de la qualité visée");
+    EXPECT_EQ(owner->Look().tone.brightness, 3.5);
+    EXPECT_EQ(owner->Look().targetQuality, 300);
+    EXPECT_EQ(owner->UndoName(), "le réglage de la qualité visée");
 
     Button(dialog, QDialogButtonBox::Cancel)->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(owner.Look(), opening);
-    EXPECT_EQ(owner.UndoName(), "l'annulation des réglages du rendu");
+    EXPECT_EQ(owner->Look(), opening);
+    EXPECT_EQ(owner->UndoName(), "l'annulation des réglages du rendu");
     // Annuler is one step: undoing it gives back all that was set.
-    owner.Undo();
-    EXPECT_EQ(owner.Look().tone.gamma, dragged);
-    EXPECT_EQ(owner.Look().targetQuality, 300);
+    owner->Undo();
+    EXPECT_EQ(owner->Look().tone.gamma, dragged);
+    EXPECT_EQ(owner->Look().targetQuality, 300);
 }
 
 TEST_F(RenderSettingsTest, TheDialogFollowsUndoAndOKKeepsWhatWasSet) {
     Dlg* dialog = Open();
     dialog->SpinBox(Dlg::VIBRANCY)->setValue(0.25);
-    EXPECT_EQ(owner.Look().tone.vibrancy, 0.25);
+    EXPECT_EQ(owner->Look().tone.vibrancy, 0.25);
     EXPECT_EQ(dialog->Slider(Dlg::VIBRANCY)->value(), Dlg::SLIDER_STEPS / 4);
     QTest::keyClick(dialog->Slider(Dlg::VIBRANCY), Qt::Key_Right);
-    EXPECT_EQ(owner.Look().tone.vibrancy, 0.251);
+    EXPECT_EQ(owner->Look().tone.vibrancy, 0.251);
 
-    owner.Undo();
+    owner->Undo();
     EXPECT_EQ(dialog->SpinBox(Dlg::VIBRANCY)->value(), 0.25);
-    owner.Undo();
+    owner->Undo();
     EXPECT_EQ(dialog->SpinBox(Dlg::VIBRANCY)->value(), FernLook{}.tone.vibrancy);
     EXPECT_EQ(dialog->Slider(Dlg::VIBRANCY)->value(), Dlg::SLIDER_STEPS);
-    owner.Redo();
+    owner->Redo();
 
     Button(dialog, QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(owner.Look().tone.vibrancy, 0.25);
+    EXPECT_EQ(owner->Look().tone.vibrancy, 0.25);
     EXPECT_TRUE(frame->isWindowModified());
 }
 

@@ -39,6 +39,7 @@
 #include "PresetsDlg.h"
 #include "ResourceIds.h"
 #include "Scenes.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ constexpr char DRAGON[] =
     "}\n";
 
 void ProgramChange(int channel, int program) {
-    MidiInCallback(0, static_cast<std::uint32_t>((0xC0 | (channel - 1)) | program << 8), 0);
+    AppObjects().Midi().MidiInCallback(0, static_cast<std::uint32_t>((0xC0 | (channel - 1)) | program << 8), 0);
 }
 
 std::vector<PixelPoint> Table() {
@@ -86,15 +87,15 @@ protected:
         scenes->SetMorphBeats(0);
         scenes->SetChannel(0);
         scenes->SetClock([this] { return nowNs; });
-        MidiClock::Instance().Reset();
-        FernOwner::Instance().ClearHistory();
+        AppObjects().Clock().Reset();
+        AppObjects().Owner().ClearHistory();
     }
     void TearDown() override {
         scenes->SetMorphMs(0);
-        MidiClock::Instance().Reset();
+        AppObjects().Clock().Reset();
         unsetenv("XDG_DATA_HOME");
         InitFern();
-        FernOwner::Instance().ClearHistory();
+        AppObjects().Owner().ClearHistory();
     }
 
     void PutSlot(int slot, const char* text) {
@@ -114,7 +115,7 @@ protected:
 };
 
 TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernFigure figure = Read(DRAGON);
     // Numbers that a short decimal text would not give back.
     figure.maps[1].e = 1.0 / 3.0;
@@ -155,7 +156,7 @@ TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
 
 TEST_F(ScenesTest, ACutLoadIsOneUndoStepAndDrawsWhatOpeningTheFileDraws) {
     PutSlot(5, TRIANGLE);
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernState start = owner.Current();
     ProgramChange(9, 5);
     const FernState loaded = owner.Current();
@@ -189,7 +190,7 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
         {9, QStringLiteral("Le préréglage 9 ne peut pas être chargé : ")},
         {10, QStringLiteral("Le préréglage 10 ne peut pas être chargé : le fichier est vide")},
     };
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         const FernState before = owner.Current();
@@ -337,15 +338,15 @@ TEST_F(ScenesTest, OnlyTheChosenChannelLoads) {
     scenes->SetChannel(3);
     const FernFigure start = CaptureFern();
     ProgramChange(1, 5);
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start));
     ProgramChange(3, 5);
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(TRIANGLE)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(TRIANGLE)));
 }
 
 TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     PutSlot(6, DRAGON);
     scenes->SetMorphMs(1000);
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernState start = owner.Current();
     const FernMorph expected(start.figure, Read(DRAGON));
     ProgramChange(1, 6);
@@ -355,20 +356,20 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
         nowNs = 1000 * MS + ms * MS;
         scenes->Frame();
         const FernFigure at = expected.At(ms / 1000.0);
-        EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), at));
+        EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), at));
         EXPECT_EQ(CaptureFern().view, at.view);
         EXPECT_EQ(owner.Look(), at.look);
     }
     nowNs = 2100 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(DRAGON)));
     EXPECT_EQ(CaptureFern().view, Read(DRAGON).view);
     // The end of a morph is the picture the cut load gives: the table drawn from the first draw.
     const std::vector<PixelPoint> table = Table();
     owner.Undo();
     EXPECT_FALSE(owner.CanUndo());
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start.figure));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start.figure));
     scenes->SetMorphMs(0);
     ProgramChange(1, 6);
     EXPECT_EQ(Table(), table);
@@ -383,7 +384,7 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     nowNs += 250 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start.figure));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start.figure));
 }
 
 // A slot written in a window of another size shows the same region in this one, whether it is
@@ -402,7 +403,7 @@ TEST_F(ScenesTest, AViewSetInAnotherWindowEndsOnTheSameRegionCutOrMorphed) {
     const QSize size = frame->View()->size();
     const FernView expected = ViewInPicture(*slot.view, *slot.window, size.width(), size.height());
     EXPECT_LT(expected.scale, 600.0);
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     for (const int ms : {0, 1000}) {
         SCOPED_TRACE(ms);
         scenes->SetMorphMs(ms);
@@ -419,7 +420,7 @@ TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
     PutSlot(6, DRAGON);
     PutSlot(7, TRIANGLE);
     scenes->SetMorphMs(1000);
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernMorph first(owner.Current().figure, Read(DRAGON));
     ProgramChange(1, 6);
     nowNs += 250 * MS;
@@ -440,19 +441,19 @@ TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
     const FernMorph second(here, triangle);
     nowNs += 500 * MS;
     scenes->Frame();
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), second.At(0.5)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), second.At(0.5)));
     nowNs += 600 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), triangle));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), triangle));
 
     // Each morph is one undo step, the knob turned during the first inside it.
     EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 7");
     owner.Undo();
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), here));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), here));
     EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 6");
     owner.Undo();
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), first.From()));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), first.From()));
     EXPECT_FALSE(owner.CanUndo());
 }
 
@@ -465,15 +466,15 @@ TEST_F(ScenesTest, AMorphInBeatsStartsOnTheNextBeatOfTheClock) {
     int ticks = 0;
     const auto tick = [&] {
         nowNs = tickAt;
-        MidiInCallbackAt(0, MidiClock::TICK, 0, tickAt);
+        AppObjects().Midi().MidiInCallbackAt(0, MidiClock::TICK, 0, tickAt);
         tickAt += tickNs;
         ++ticks;
     };
-    MidiInCallbackAt(0, MidiClock::START, 0, tickAt);
+    AppObjects().Midi().MidiInCallbackAt(0, MidiClock::START, 0, tickAt);
     for (int i = 0; i < 30; ++i) {
         tick();
     }
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernMorph expected(owner.Current().figure, Read(DRAGON));
     ProgramChange(1, 6);
     EXPECT_TRUE(scenes->WaitingForBeat());
@@ -488,20 +489,20 @@ TEST_F(ScenesTest, AMorphInBeatsStartsOnTheNextBeatOfTheClock) {
     nowNs = beatNs + 500 * MS;
     scenes->Frame();
     const FernFigure half = expected.At(0.5);
-    ASSERT_EQ(FernOwner::Instance().Figure().maps.size(), half.maps.size());
+    ASSERT_EQ(AppObjects().Owner().Figure().maps.size(), half.maps.size());
     for (std::size_t k = 0; k < half.maps.size(); ++k) {
         EXPECT_NEAR(CaptureFern().maps[k].a, half.maps[k].a, 1e-3);
     }
     nowNs = beatNs + 1000 * MS;
     scenes->Frame();
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(DRAGON)));
 
     // Without a clock the load in beats follows the time in milliseconds: 0, a cut.
-    MidiClock::Instance().Reset();
+    AppObjects().Clock().Reset();
     owner.Reset();
     ProgramChange(1, 6);
     EXPECT_FALSE(scenes->WaitingForBeat());
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(DRAGON)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(DRAGON)));
 }
 
 TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
@@ -512,7 +513,7 @@ TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
     };
     const auto ticksEndingAt = [](double bpm, std::int64_t endNs) {
         for (int i = 24; i >= 0; --i) {
-            MidiInCallbackAt(0, MidiClock::TICK, 0,
+            AppObjects().Midi().MidiInCallbackAt(0, MidiClock::TICK, 0,
                              endNs - std::llround(i * 60e9 / (bpm * MidiClock::TICKS_PER_BEAT)));
         }
     };
@@ -520,7 +521,7 @@ TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
     ticksEndingAt(87, steadyNs());
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText() == QStringLiteral("♩ 87,0"); }))
         << frame->TempoPaneText().toStdString();
-    MidiClock::Instance().Reset();
+    AppObjects().Clock().Reset();
     // Ticks that stopped more than two seconds ago: no clock.
     ticksEndingAt(120, steadyNs() - MidiClock::SILENCE_NS - 100 * MS);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText().isEmpty(); }));
@@ -578,11 +579,11 @@ TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
     const FernFigure start = CaptureFern();
     for (int slot : {-1, 128, 100000}) {
         scenes->LoadSlot(slot);
-        EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), start));
+        EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start));
     }
     EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
     scenes->LoadSlot(5);
-    EXPECT_TRUE(SameMaps(FernOwner::Instance().Figure(), Read(TRIANGLE)));
+    EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(TRIANGLE)));
 }
 
 // A morph time that another program asks for holds while the program runs and never reaches

@@ -29,6 +29,7 @@
 #include "MidiLearn.h"
 #include "ResourceIds.h"
 #include "TransformationsDock.h"
+#include "TestApp.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     }
 
     void TearDown() override {
-        FernOwner::Instance().SelectMap(-1);
+        AppObjects().Owner().SelectMap(-1);
         QSettings().clear();
     }
 
@@ -138,7 +139,7 @@ TEST_F(TransformationsTest, TheMenuItemShowsOneRowPerMapWithTheMainMapLast) {
 
 TEST_F(TransformationsTest, ATypedValueChangesTheFernAsOneStepThatUndoTakesBackBitForBit) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernFigure before = CaptureFern();
     const std::vector<double> p = MapProbabilities(before);
 
@@ -185,7 +186,7 @@ TEST_F(TransformationsTest, ATypedValueChangesTheFernAsOneStepThatUndoTakesBackB
 
 TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     // Only the main map draws, so that its probability cannot go to 0.
     FernFigure onlyMain = CaptureFern();
     onlyMain.bounds = BoundsFromProbabilities({0, 0, 0, 1});
@@ -219,7 +220,7 @@ TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
 
 TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingInProgress) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const FernFigure before = CaptureFern();
     const EditResult added = AddMap(before, 0);
     ASSERT_TRUE(added);
@@ -263,7 +264,7 @@ TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingIn
 
 TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     struct Case {
         TransformationsDock::Command command;
         int selected;
@@ -328,7 +329,7 @@ TEST_F(TransformationsTest, EachCommandIsOneNamedUndoStep) {
 // chosen with OK is one step, and the swatch follows the owner's look.
 TEST_F(TransformationsTest, AColourIsChosenOnItsSwatchAsOneStepThatUndoTakesBack) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const QColor before = table->item(1, TransformationsDock::COLOUR_COLUMN)->background().color();
     EXPECT_EQ(before, DefaultMapColour(1));
     const auto choose = [this](const QColor& colour, bool ok) {
@@ -370,7 +371,7 @@ TEST_F(TransformationsTest, AColourIsChosenOnItsSwatchAsOneStepThatUndoTakesBack
 // each colour stays with its map in the table.
 TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernLook look;
     look.colours = {0x000001, 0x000002, 0x000003, 0x000004};
     look.tone = {0x000000, 2.0, 1.5, 0.25};
@@ -397,7 +398,7 @@ TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
 
 TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const auto enabled = [this] {
         std::vector<bool> states;
         for (int k = 0; k < TransformationsDock::COMMANDS; ++k) {
@@ -429,7 +430,7 @@ TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {
 
 TEST_F(TransformationsTest, TheWheelStepsACellAsOneUndoStepShiftFiner) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernFigure start = CaptureFern();
     start.maps[1].e = 2.5;
     start.maps[2].a = 0.69;
@@ -518,7 +519,7 @@ TEST_F(TransformationsTest, TheDockComesBackWhereItWasLeftAndBadSettingsDoNoHarm
 // given a probability.
 TEST_F(TransformationsTest, OnlyTheFiguresOwnMapsAreShownSavedAndWeighted) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     const IfsReadResult read = ReadIfs(
         "trois {\n"
         "  .5 0 0 .5 0 0 1\n"
@@ -557,7 +558,7 @@ TEST_F(TransformationsTest, OnlyTheFiguresOwnMapsAreShownSavedAndWeighted) {
 // while a cell is stepped.
 TEST_F(TransformationsTest, CellsShowSixDigitsAndTheColumnsStandStill) {
     ShowDock();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = AppObjects().Owner();
     FernFigure start = owner.Figure();
     start.maps[1].e = 1.0 / 3;
     start.maps[2].f = 0.7;

@@ -40,8 +40,8 @@ const QPoint OUTSIDE(50, 50);
 class ViewHandlesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        view = ViewHarness::ShowView(1000, 800);
-        FernOwner& owner = FernOwner::Instance();
+        view = ViewHarness::ShowView(program, 1000, 800);
+        FernOwner& owner = program.Owner();
         // A second between any two changes: only an open gesture joins them into one step.
         owner.SetClock([now = std::int64_t{0}]() mutable { return now += 1000; });
         ASSERT_TRUE(owner.Load(Carpet(), "le tapis"));
@@ -53,8 +53,8 @@ protected:
 
     void TearDown() override {
         view->SetHandlesShown(false);
-        FernOwner::Instance().SelectMap(-1);
-        FernOwner::Instance().SetClock(nullptr);
+        program.Owner().SelectMap(-1);
+        program.Owner().SetClock(nullptr);
         view.reset();
         FernModel::panOffset = {};
         FernModel::scale = 50.0;
@@ -97,6 +97,7 @@ protected:
         return false;
     }
 
+    Program program;
     std::unique_ptr<CVandrelView> view;
 };
 
@@ -107,7 +108,7 @@ TEST_F(ViewHandlesTest, DragInsideAnOutlineMovesThatMapAsOneStepThatUndoesExactl
 
     Drag(INSIDE_A1, INSIDE_A1 + QPoint(30, 20));
     WaitForFrame();
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = program.Owner();
     EXPECT_EQ(owner.SelectedMap(), 0);
     const FernFigure after = CaptureFern();
     ASSERT_EQ(after.maps.size(), before.maps.size());
@@ -136,7 +137,7 @@ TEST_F(ViewHandlesTest, CornerDragTurnsAndShiftCornerReshapesOneMapInOneStep) {
     for (const Case& c : {Case{Qt::NoModifier, "la rotation de A1"},
                           Case{Qt::ShiftModifier, "la déformation de A1"}}) {
         SCOPED_TRACE(c.name);
-        FernOwner& owner = FernOwner::Instance();
+        FernOwner& owner = program.Owner();
         owner.ClearHistory();
         const FernFigure before = CaptureFern();
         Drag(A1_LEFT_BOTTOM, A1_LEFT_BOTTOM + QPoint(-40, 25), c.modifiers);
@@ -157,8 +158,8 @@ TEST_F(ViewHandlesTest, DragAwayFromTheOutlinesPansAsWithoutHandles) {
     Drag(OUTSIDE, OUTSIDE + QPoint(30, -10));
     EXPECT_EQ(FernModel::panOffset, (PixelPoint{-258, -26}));
     EXPECT_TRUE(SameMaps(CaptureFern(), before));
-    EXPECT_FALSE(FernOwner::Instance().CanUndo());
-    EXPECT_EQ(FernOwner::Instance().SelectedMap(), -1);
+    EXPECT_FALSE(program.Owner().CanUndo());
+    EXPECT_EQ(program.Owner().SelectedMap(), -1);
 
     // Hidden handles: the same press inside A1 pans too.
     view->SetHandlesShown(false);
@@ -168,7 +169,7 @@ TEST_F(ViewHandlesTest, DragAwayFromTheOutlinesPansAsWithoutHandles) {
 }
 
 TEST_F(ViewHandlesTest, ArrowKeysMoveTheSelectedMapAPressAStep) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = program.Owner();
     const AffineMap start = CaptureFern().maps[2];
     // Nothing selected: the keys do nothing.
     Key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false);
@@ -200,7 +201,7 @@ TEST_F(ViewHandlesTest, ArrowKeysMoveTheSelectedMapAPressAStep) {
 // The outline of a map is drawn in the map's colour of the look, the one of its swatch in the
 // table and of its points in a density picture; moving the map keeps it.
 TEST_F(ViewHandlesTest, OutlinesTakeTheMapsColourFromTheLookAndADragKeepsIt) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = program.Owner();
     FernLook look = owner.Look();
     look.colours = {0x00C0FF};
     ASSERT_TRUE(owner.ChangeLook({"la couleur de A1", {}, Redraw::Erase, false}, look));
@@ -217,7 +218,7 @@ TEST_F(ViewHandlesTest, OutlinesTakeTheMapsColourFromTheLookAndADragKeepsIt) {
 }
 
 TEST_F(ViewHandlesTest, OutlinesAreOnTheScreenOnlyNeverOnTheCanvasOrTheRendering) {
-    FernOwner::Instance().SelectMap(0);
+    program.Owner().SelectMap(0);
     WaitForFrame();
     const QColor selected = DefaultMapColour(0);
     EXPECT_TRUE(HasColour(view->grab().toImage(), selected));

@@ -30,7 +30,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scale = 50.0;
-        view = ViewHarness::ShowView(1000, 800);
+        view = ViewHarness::ShowView(program, 1000, 800);
     }
 
     // The model outlives the view: later tests start from the usual offset.
@@ -75,6 +75,7 @@ protected:
 
     void Wheel(int delta) { ViewHarness::Wheel(*view, delta); }
 
+    Program program;
     std::unique_ptr<CVandrelView> view;
 };
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // The end the program itself takes: the MIDI input closed within its limit, and a MIDI system
     // that still holds the worker (a test's server killed in the middle of a call) not waited
     // for, since ending normally would run the MIDI libraries' teardown under that call.
-    CloseMidiInput();
+    CloseMidiInput(app.Objects().MidiInput());
     if (!MidiInputManager::Settle(std::chrono::milliseconds(0))) {
         std::fflush(nullptr);
         std::_Exit(result);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CVandrelView.h"
+#include "Program.h"
 #include "StartUp.h"
 
 // What the tests and the benchmarks do to a fern view on the offscreen platform.
@@ -25,17 +26,17 @@ inline void Repaint(QWidget& widget) {
 }
 
 // A view as start-up makes it: the process-wide state set up first, then the view attached to
-// the fern's owner.
-inline std::unique_ptr<CVandrelView> MakeView(QWidget* parent = nullptr) {
-    StartApplication();
-    auto view = std::make_unique<CVandrelView>(parent);
-    AttachView(view.get());
+// the program's owner.
+inline std::unique_ptr<CVandrelView> MakeView(Program& program, QWidget* parent = nullptr) {
+    StartApplication(program);
+    auto view = std::make_unique<CVandrelView>(program.Owner(), parent);
+    AttachView(program.Owner(), view.get());
     return view;
 }
 
 // A view in a window of its own, of the given size, shown and painted once.
-inline std::unique_ptr<CVandrelView> ShowView(int width, int height) {
-    auto view = MakeView();
+inline std::unique_ptr<CVandrelView> ShowView(Program& program, int width, int height) {
+    auto view = MakeView(program);
     view->resize(width, height);
     view->show();
     Repaint(*view);
