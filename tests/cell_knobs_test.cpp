@@ -346,7 +346,7 @@ TEST_F(CellKnobsTest, TheRangeTakesADecimalPointOrCommaAndTheWindowFitsItsTitle)
 }
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
-    TransformationsDock table;
+    TransformationsDock table(AppObjects().Owner());
     learn->ConnectTable(&table);
     WithModal(
         [](QDialog& ask) {

@@ -9,6 +9,8 @@
 
 #include "FernModel.h"
 #include "MidiClock.h"
+#include "MidiRouter.h"
+#include "Program.h"
 #include "MidiEvents.h"
 #include "MidiState.h"
 
@@ -98,50 +100,47 @@ protected:
         InitFern();
         FernModel::pointCount = 2000;
         MidiState::lastControllerValue = 0.0;
-        MidiClock::Instance().Reset();
     }
-    void TearDown() override {
-        SetControlChangeTaker({});
-        SetProgramChangeTaker({});
-        MidiClock::Instance().Reset();
-        InitFern();
-    }
+    void TearDown() override { InitFern(); }
+
+    Program program;
+    MidiRouter& midi = program.Midi();
 };
 
 TEST_F(MidiClockInputTest, ClockMessagesAreNeitherControlChangesNorRegenerations) {
     int taken = 0;
-    SetControlChangeTaker([&](int, int, int) {
+    midi.SetControlChangeTaker([&](int, int, int) {
         ++taken;
         return false;
     });
-    MidiInCallback(0, 0xB0 | 7 << 8 | 64 << 16, 0);
+    midi.MidiInCallback(0, 0xB0 | 7 << 8 | 64 << 16, 0);
     ASSERT_EQ(taken, 1);
     const double cell = FernModel::A4.m[0][0];
     const std::uint32_t generator = FernModel::fernRandom.state;
     for (int i = 0; i < 24; ++i) {
         // A status byte with data bits set as a faulty sender might: still the clock.
-        MidiInCallbackAt(0, MidiClock::TICK | 0xB0 << 8, 0, TickTime(120, i));
+        midi.MidiInCallbackAt(0, MidiClock::TICK | 0xB0 << 8, 0, TickTime(120, i));
     }
     for (unsigned status : {MidiClock::START, MidiClock::CONTINUE, MidiClock::STOP}) {
-        MidiInCallback(0, status, 0);
+        midi.MidiInCallback(0, status, 0);
     }
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(FernModel::A4.m[0][0], cell);
     EXPECT_EQ(MidiState::lastControllerValue, 64.0);
     EXPECT_EQ(FernModel::fernRandom.state, generator) << "a clock message regenerated the fern";
-    EXPECT_NEAR(*MidiClock::Instance().Tempo(TickTime(120, 23)), 120, 1e-6);
+    EXPECT_NEAR(*program.Clock().Tempo(TickTime(120, 23)), 120, 1e-6);
 }
 
 TEST_F(MidiClockInputTest, ProgramChangesGoToTheirTakerOnTheirChannel) {
     std::vector<std::pair<int, int>> programs;
-    SetProgramChangeTaker([&](int channel, int program) {
+    midi.SetProgramChangeTaker([&](int channel, int program) {
         programs.emplace_back(channel, program);
         return channel == 3;
     });
     const std::uint32_t generator = FernModel::fernRandom.state;
-    MidiInCallback(0, 0xC2 | 5 << 8, 0);
+    midi.MidiInCallback(0, 0xC2 | 5 << 8, 0);
     EXPECT_EQ(FernModel::fernRandom.state, generator) << "a taken program change regenerated";
-    MidiInCallback(0, 0xC0 | 127 << 8, 0);
+    midi.MidiInCallback(0, 0xC0 | 127 << 8, 0);
     EXPECT_NE(FernModel::fernRandom.state, generator) << "one not taken goes on as before";
     EXPECT_EQ(programs, (std::vector<std::pair<int, int>>{{3, 5}, {1, 127}}));
 }

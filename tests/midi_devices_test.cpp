@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Program.h"
 #include "ConsoleCapture.h"
 #include "MidiBindings.h"
 #include "MidiChoice.h"
@@ -149,10 +150,11 @@ TEST(MidiDeviceSearchTest, SearchesPastTheRecordsWithoutWritingThem) {
 TEST(MidiOpenTest, WithoutTheControllerSaysSoOnceWithoutLineEnd) {
     ScopedEnv env(MIDI_DEVICE_ENV, "no such controller, vandrel test");
     CoutCapture out;
-    OpenMidiInput();
+    Program program;
+    OpenMidiInput(program.MidiInput());
     EXPECT_EQ(out.Text(), MIDI_OPEN_ERROR);
     EXPECT_EQ(MidiState::midiDeviceIndex, static_cast<std::int32_t>(MidiState::midiDeviceCount));
-    CloseMidiInput();
+    CloseMidiInput(program.MidiInput());
 }
 
 }  // namespace

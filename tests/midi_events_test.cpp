@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Program.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "InvalidateProbe.h"
@@ -49,14 +50,15 @@ protected:
         listeners.redraw = [this](Redraw redraw) {
             InvalidateRect(&probe, redraw == Redraw::Erase);
         };
-        FernOwner::Instance().SetListeners(std::move(listeners));
+        program.Owner().SetListeners(std::move(listeners));
     }
     void TearDown() override {
-        FernOwner::Instance().SetListeners({});
-        FernOwner::Instance().ClearHistory();
+        program.Owner().SetListeners({});
+        program.Owner().ClearHistory();
         InitFern();
     }
 
+    Program program;
     InvalidateProbe probe;
 };
 
@@ -90,7 +92,7 @@ TEST_F(MidiEventsTest, ControlChangesOnChannelOneScaleTheCellByTheValuesChange) 
         probe.invalidations = probe.erasing = 0;
         const std::uint32_t before = fernRandom.state;
         for (const Message& m : c.messages) {
-            MidiInCallback(0, Word(m), 0);
+            program.Midi().MidiInCallback(0, Word(m), 0);
         }
         EXPECT_DOUBLE_EQ(A4.m[0][0], c.a4);
         EXPECT_EQ(MidiState::lastControllerValue, c.lastValue);
@@ -114,12 +116,12 @@ TEST_F(MidiEventsTest, AChangeThatWouldOverflowKeepsTheLastFiniteValue) {
     const StatusNoticeHandler previous =
         SetStatusNoticeHandler([&](const QString& text) { notices.push_back(text); });
     A4.m[0][0] = 1.5e308;
-    MidiInCallback(0, Word({0xB0, 7, 100}), 0);
+    program.Midi().MidiInCallback(0, Word({0xB0, 7, 100}), 0);
     EXPECT_EQ(A4.m[0][0], 1.5e308);  // factor 1, finite
     EXPECT_TRUE(notices.empty());
-    MidiInCallback(0, Word({0xB0, 7, 0}), 0);
+    program.Midi().MidiInCallback(0, Word({0xB0, 7, 0}), 0);
     EXPECT_EQ(A4.m[0][0], -1.5e308);
-    MidiInCallback(0, Word({0xB0, 7, 127}), 0);
+    program.Midi().MidiInCallback(0, Word({0xB0, 7, 127}), 0);
     EXPECT_EQ(A4.m[0][0], -1.5e308);  // -1.905e308 is beyond the doubles
     EXPECT_EQ(MidiState::lastControllerValue, 127);
     ASSERT_EQ(notices.size(), 1u);
@@ -132,7 +134,7 @@ TEST_F(MidiEventsTest, AChangeThatWouldOverflowKeepsTheLastFiniteValue) {
         const int value = i % 2 == 0 ? 127 : 0;
         const double next = ((value - MidiState::lastControllerValue) / 100.0) * expected;
         expected = std::isfinite(next) ? next : expected;
-        MidiInCallback(0, Word({0xB0, 7, value}), 0);
+        program.Midi().MidiInCallback(0, Word({0xB0, 7, value}), 0);
     }
     EXPECT_TRUE(std::isfinite(A4.m[0][0]));
     EXPECT_EQ(A4.m[0][0], expected);
@@ -155,7 +157,7 @@ TEST_F(MidiEventsTest, EveryMessageIsRecordedWithItsStatusAndFirstDataByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param1);
-        MidiInCallback(0, c.param1, c.param2);
+        program.Midi().MidiInCallback(0, c.param1, c.param2);
         EXPECT_EQ(MidiState::midiInstance, 0u);
         EXPECT_EQ(MidiState::midiParam1, c.param1);
         EXPECT_EQ(MidiState::midiParam2, c.param2);
@@ -169,7 +171,7 @@ TEST_F(MidiEventsTest, BeforeTheStartValuesAMessageIsOnlyRecorded) {
     A4.Resize(0, 0);
     const std::uint32_t before = fernRandom.state;
     const PixelPoint first = PointTable[0];
-    MidiInCallback(0, Word({0xB0, 7, 64}), 42);
+    program.Midi().MidiInCallback(0, Word({0xB0, 7, 64}), 42);
     EXPECT_EQ(MidiState::midiParam1, Word({0xB0, 7, 64}));
     EXPECT_EQ(MidiState::midiParam2, 42u);
     EXPECT_EQ(MidiState::midiStatus, 0xB0);
@@ -182,7 +184,7 @@ TEST_F(MidiEventsTest, BeforeTheStartValuesAMessageIsOnlyRecorded) {
 }
 
 TEST_F(MidiEventsTest, AKnobsGestureIsOneUndoStepThatGivesBackTheStartPicture) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner& owner = program.Owner();
     std::int64_t now = 0;
     owner.SetClock([&now] { return now; });
     // The start fern as the program draws it first.
@@ -191,10 +193,10 @@ TEST_F(MidiEventsTest, AKnobsGestureIsOneUndoStepThatGivesBackTheStartPicture) {
     const std::vector<PixelPoint> start(PointTable, PointTable + POINT_COUNT);
     for (int value : {64, 70, 90, 100}) {
         now += 30;
-        MidiInCallback(0, Word({0xB0, 7, value}), 0);
+        program.Midi().MidiInCallback(0, Word({0xB0, 7, value}), 0);
     }
     now += FernOwner::GESTURE_PAUSE_MS;
-    MidiInCallback(0, Word({0x90, 60, 1}), 0);  // regenerates, changes nothing
+    program.Midi().MidiInCallback(0, Word({0x90, 60, 1}), 0);  // regenerates, changes nothing
     EXPECT_NE(A4.m[0][0], 0.85);
     EXPECT_EQ(owner.UndoName(), "le contrôleur MIDI 7");
     owner.Undo();
@@ -206,15 +208,15 @@ TEST_F(MidiEventsTest, AKnobsGestureIsOneUndoStepThatGivesBackTheStartPicture) {
 
 TEST_F(MidiEventsTest, ApplyControllerValueRegeneratesButKeepsNoValueAndPaintsNothing) {
     const std::uint32_t before = fernRandom.state;
-    ApplyControllerValue(99, 64);
-    ApplyControllerValue(-1, 64);
+    program.Midi().ApplyControllerValue(99, 64);
+    program.Midi().ApplyControllerValue(-1, 64);
     EXPECT_DOUBLE_EQ(A4.m[0][0], 0.85 * 0.64 * 0.64);
     EXPECT_EQ(MidiState::lastControllerValue, 0.0);
     EXPECT_EQ(fernRandom.state, AfterRegenerations(before, 2));
     EXPECT_EQ(probe.invalidations, 0);
 
     A4.Resize(0, 0);
-    ApplyControllerValue(0, 64);
+    program.Midi().ApplyControllerValue(0, 64);
     EXPECT_EQ(A4.m, nullptr);
 }
 
@@ -304,7 +306,7 @@ TEST(RunningStatusTest, DataMessagesTakeTheLastChannelStatus) {
 
 TEST_F(MidiEventsTest, StatusReadoutShowsTheLastMessage) {
     MidiState::midiDeviceIndex = 3;
-    MidiInCallback(0, 0x00403C90, 0x1234);
+    program.Midi().MidiInCallback(0, 0x00403C90, 0x1234);
     const std::vector<std::pair<int, std::string>> note = {
         {10, "note:90"},
         {25, "note2:3C"},
@@ -317,7 +319,7 @@ TEST_F(MidiEventsTest, StatusReadoutShowsTheLastMessage) {
     EXPECT_EQ(StatusLines(), note);
 
     // Channel pressure adds its line; the velocity word is shifted with its sign.
-    MidiInCallback(0, 0x800055D0, 7);
+    program.Midi().MidiInCallback(0, 0x800055D0, 7);
     const auto pressure = StatusLines();
     ASSERT_EQ(pressure.size(), 8u);
     EXPECT_EQ(pressure[2].second, "VELOCITE:FFFF8000");

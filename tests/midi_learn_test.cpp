@@ -187,8 +187,9 @@ TEST_F(MidiLearnTest, BindingMovingAndDroppingAreKeptAndShown) {
     EXPECT_EQ(first->toolTip(), QString());
     EXPECT_EQ(second->toolTip(), QStringLiteral("Contrôleur MIDI : canal 1, contrôleur 20"));
 
-    // Kept across a restart.
+    // Kept across a restart, whose Parameters dialog is a new one.
     Start();
+    second = ParametersState::parametersDialog->SliderItem(Dlg::IDC_SLIDER_A4_11);
     EXPECT_EQ(learn->Bindings().ControlOf(Dlg::IDC_SLIDER_A4_11), (MidiControl{1, 20}));
     EXPECT_EQ(second->toolTip(), QStringLiteral("Contrôleur MIDI : canal 1, contrôleur 20"));
 

@@ -55,6 +55,13 @@ protected:
         InitFern();
     }
 
+    // A queue that hands its messages to the program's router, as the MIDI input's does.
+    MidiMessageQueue::Deliver ToRouter() {
+        return [this](std::uint32_t word, std::uint32_t elapsedMs, std::int64_t arrivalNs) {
+            program.Midi().MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
+        };
+    }
+
     Program program;
     std::unique_ptr<CVandrelView> view;
 };
@@ -62,7 +69,7 @@ protected:
 TEST_F(MidiQueueTest, MessagesFromTheInputThreadAreHandledOnTheMainThreadInOrder) {
     const std::vector<BurstMessage> burst = ControlChangeBurst(500);
     const ControllerOutcome expected = ApplyBurst(burst, A4.m[0][0], 0.0);
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(ToRouter());
     queue.Start();
     std::thread input([&] { SendFromInputThread(burst, &queue); });
     input.join();
@@ -78,7 +85,7 @@ TEST_F(MidiQueueTest, MessagesFromTheInputThreadAreHandledOnTheMainThreadInOrder
 }
 
 TEST_F(MidiQueueTest, TimeStampsCountMillisecondsFromTheStart) {
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(ToRouter());
     queue.Start();
     const unsigned char note[] = {0x90, 60, 100};
     queue.Post(note, sizeof note);
@@ -92,7 +99,7 @@ TEST_F(MidiQueueTest, TimeStampsCountMillisecondsFromTheStart) {
 }
 
 TEST_F(MidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotDelivered) {
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(ToRouter());
     queue.Start();
     MidiState::midiParam1 = 0xDEAD;
     std::vector<unsigned char> sysex = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
@@ -105,7 +112,7 @@ TEST_F(MidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotDelivered) {
 }
 
 TEST_F(MidiQueueTest, MessagesNotYetHandledGoWithTheQueue) {
-    auto queue = std::make_unique<MidiMessageQueue>();
+    auto queue = std::make_unique<MidiMessageQueue>(ToRouter());
     queue->Start();
     std::thread input([&] { SendFromInputThread(ControlChangeBurst(50), queue.get()); });
     input.join();
@@ -129,7 +136,7 @@ TEST_F(MidiQueueTest, FloodWhileWheelingDraggingAndRepainting) {
 #endif
     const std::vector<BurstMessage> burst = ControlChangeBurst(FLOOD);
     const ControllerOutcome expected = ApplyBurst(burst, A4.m[0][0], 0.0);
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(ToRouter());
     queue.Start();
     std::atomic<bool> done{false};
     std::thread input([&] {
@@ -158,7 +165,7 @@ TEST_F(MidiQueueTest, FloodWhileWheelingDraggingAndRepainting) {
 
 TEST_F(MidiQueueTest, StatusReadoutDrawsInTheBoxOfTheCurrentSurface) {
     const unsigned char pressure[] = {0xD0, 0x55};
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(ToRouter());
     queue.Post(pressure, sizeof pressure);
     Drain(queue);
     view->repaint();

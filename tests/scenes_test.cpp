@@ -128,7 +128,7 @@ TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
     const FernState saved = owner.Current();
     ASSERT_EQ(saved.figure.look, figure.look);
 
-    PresetsDlg dialog(scenes, QStringLiteral("ma figure"));
+    PresetsDlg dialog(AppObjects().Owner(), scenes, QStringLiteral("ma figure"));
     dialog.SetCurrentSlot(12);
     ASSERT_TRUE(dialog.SaveHere());
     EXPECT_TRUE(
@@ -203,7 +203,7 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
         EXPECT_FALSE(owner.CanUndo());
     }
     // The dialog shows the broken file's reason as the status bar gave it.
-    PresetsDlg dialog(scenes, QString());
+    PresetsDlg dialog(AppObjects().Owner(), scenes, QString());
     const QString broken = dialog.Slots()->item(9)->text();
     EXPECT_TRUE(broken.startsWith(QStringLiteral("009 — illisible : "))) << broken.toStdString();
     EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("le fichier est vide")));
@@ -280,7 +280,7 @@ TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
                    after.st_ino == before.st_ino && after.st_mtime == before.st_mtime;
         };
 
-        PresetsDlg dialog(scenes, QStringLiteral("ma figure"));
+        PresetsDlg dialog(AppObjects().Owner(), scenes, QStringLiteral("ma figure"));
         dialog.SetCurrentSlot(6);
         EXPECT_EQ(dialog.Slots()->item(6)->text(), QStringLiteral("006 — ") + c.listed);
         QPushButton* save = nullptr;
