@@ -6,9 +6,7 @@
 
 Program::Program()
     : router_(owner_, clock_, [](const QString& text) { ShowStatusNotice(text); }),
-      midiInput_([this](std::uint32_t word, std::uint32_t elapsedMs, std::int64_t arrivalNs) {
-          router_.MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
-      }) {}
+      midiInput_(router_.Delivery()) {}
 
 Program::~Program() {
     CloseMidiInput(midiInput_);

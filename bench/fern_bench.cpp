@@ -33,7 +33,7 @@ namespace {
 BENCHMARK(BM_GenerateFern)->Unit(benchmark::kMicrosecond);
 
 void BM_OwnerChange(benchmark::State& state) {
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner owner;
     owner.Start();
     double step = 0.002;
     for (auto _ : state) {

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "Program.h"
 #include "CVandrelView.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -63,20 +64,22 @@ std::uint32_t Word(const std::vector<unsigned char>& bytes) {
 BENCHMARK(BM_GenerateFern)->Unit(benchmark::kMicrosecond);
 
 void BM_ControlChangeOnMainThread(benchmark::State& state) {
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     MidiState::lastControllerValue = 10;
     std::int64_t i = 0;
     for (auto _ : state) {
-        MidiInCallback(0, Word(ControlChange(i++)), 0);
+        program.Midi().MidiInCallback(0, Word(ControlChange(i++)), 0);
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ControlChangeOnMainThread)->Unit(benchmark::kMicrosecond);
 
 void BM_ControlChangeThroughQueue(benchmark::State& state) {
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     MidiState::lastControllerValue = 10;
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(program.Midi().Delivery());
     queue.Start();
     std::int64_t i = 0;
     for (auto _ : state) {
@@ -172,12 +175,13 @@ void SustainedRate(benchmark::State& state, Rendering rendering) {
     // Room for every arrival time of the run; the input stops recording beyond it.
     constexpr std::size_t MOST_MESSAGES = 1 << 20;
     const std::int64_t rate = state.range(0);
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     view->SetRendering(rendering);
     MidiState::lastControllerValue = 10;
     std::vector<Clock::time_point> arrivals(MOST_MESSAGES);
     for (auto _ : state) {
-        MidiMessageQueue queue;
+        MidiMessageQueue queue(program.Midi().Delivery());
         queue.Start();
         std::atomic<std::int64_t> sent{0};
         std::atomic<bool> stop{false};
@@ -242,7 +246,8 @@ BENCHMARK(BM_SustainedRateDensity)->Arg(1000)->Iterations(1)->Unit(benchmark::kM
 
 void BM_DensityRestart(benchmark::State& state) {
     constexpr auto GIVE_UP = std::chrono::seconds(5);
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     view->SetRendering(Rendering::Density);
     const DensityRenderer& renderer = view->Renderer();
     // When the view took the first picture of the newest request.
@@ -274,7 +279,7 @@ void BM_DensityRestart(benchmark::State& state) {
         // A knob's step: the main map's first coefficient between two values, one undo gesture.
         FernFigure figure = CaptureFern();
         figure.maps.back().a = i++ % 2 == 0 ? 0.84 : 0.85;
-        FernOwner::Instance().ChangeFigure(
+        program.Owner().ChangeFigure(
             FernChange{"le bouton", "bench-knob", Redraw::Erase, false}, figure);
         if (!waitForPicture()) {
             state.SkipWithError("no picture came after the change");

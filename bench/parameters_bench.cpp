@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Program.h"
 #include "CParametersDlg.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const std::unique_ptr<CVandrelView> mainView = ViewHarness::MakeView();
+    Program program;
+    const std::unique_ptr<CVandrelView> mainView = ViewHarness::MakeView(program);
     view = mainView.get();
     mainView->resize(WIDTH, HEIGHT);
     mainView->show();

@@ -31,9 +31,10 @@ QString HugeText(qsizetype size = 10 << 20) {
 
 void BM_PasteHugeText(benchmark::State& state) {
     const QString text = HugeText();
-    FernOwner::Instance().Start();
+    FernOwner owner;
+    owner.Start();
     const MessageHandler previous = SetMessageHandler([](QWidget*, const QString&) {});
-    CVandrelDoc document;
+    CVandrelDoc document(owner);
     for (auto _ : state) {
         benchmark::DoNotOptimize(document.PasteFigure(text));
     }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Program.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "FernOwner.h"
@@ -80,13 +81,14 @@ protected:
 };
 
 void BM_PresetCut(benchmark::State& state) {
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
-    Scenes scenes([&view] { return view->size(); });
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
+    Scenes scenes(program.Midi(), [&view] { return view->size(); });
     scenes.SetMorphMs(0);
     scenes.SetMorphBeats(0);
     PutSlot(1, DRAGON);
     PutSlot(2, TREE);
-    MidiMessageQueue queue;
+    MidiMessageQueue queue(program.Midi().Delivery());
     queue.Start();
     PaintCount watch;
     view->installEventFilter(&watch);
@@ -118,8 +120,9 @@ std::vector<unsigned char> ControlChange(std::int64_t i) {
 void BM_MorphUnderLoad(benchmark::State& state) {
     constexpr auto DURATION = std::chrono::seconds(2);
     constexpr std::int64_t RATE = 1000;
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
-    Scenes scenes([&view] { return view->size(); });
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
+    Scenes scenes(program.Midi(), [&view] { return view->size(); });
     scenes.SetMorphBeats(0);
     PutSlot(1, DRAGON);
     PutSlot(2, TREE);
@@ -133,7 +136,7 @@ void BM_MorphUnderLoad(benchmark::State& state) {
         // Only a morph frame moves A1; a control change on channel 1 moves A4 alone.
         std::int64_t frames = 0;
         double a1 = CaptureFern().maps.front().a;
-        const int observer = FernOwner::Instance().AddObserver([&] {
+        const int observer = program.Owner().AddObserver([&] {
             const double now = CaptureFern().maps.front().a;
             if (now != a1) {
                 a1 = now;
@@ -142,7 +145,7 @@ void BM_MorphUnderLoad(benchmark::State& state) {
         });
         PaintCount paints;
         view->installEventFilter(&paints);
-        MidiMessageQueue queue;
+        MidiMessageQueue queue(program.Midi().Delivery());
         queue.Start();
         std::atomic<std::int64_t> sent{0};
         std::atomic<bool> stop{false};
@@ -163,7 +166,7 @@ void BM_MorphUnderLoad(benchmark::State& state) {
         stop = true;
         input.join();
         view->removeEventFilter(&paints);
-        FernOwner::Instance().RemoveObserver(observer);
+        program.Owner().RemoveObserver(observer);
         const std::int64_t handled = sent - static_cast<std::int64_t>(queue.Pending());
         state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
         state.counters["pictures_per_s"] = static_cast<double>(paints.paints) / seconds;

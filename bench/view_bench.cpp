@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Program.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "ViewHarness.h"
@@ -21,7 +22,8 @@ constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 900;
 
 void BM_RepaintView(benchmark::State& state) {
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     for (auto _ : state) {
         // As the program repaints: an invalidation, the frame that redraws the canvas (here at
         // once rather than at the frame timer), then the paint that the event loop runs.
@@ -51,7 +53,8 @@ void BM_StrokesIntoBareBuffer(benchmark::State& state) {
 BENCHMARK(BM_StrokesIntoBareBuffer)->Unit(benchmark::kMicrosecond);
 
 void BM_WheelStep(benchmark::State& state) {
-    auto view = ViewHarness::ShowView(WIDTH, HEIGHT);
+    Program program;
+    auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
     for (auto _ : state) {
         FernModel::scale = 50.0;  // every step zooms in from the start scale
         ViewHarness::Wheel(*view, 120);

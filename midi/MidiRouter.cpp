@@ -78,6 +78,12 @@ void MidiRouter::MidiInCallbackAt(std::uint32_t instance, std::uint32_t param1,
     HandleMidiMessage(midiStatus, static_cast<std::int32_t>(param1));
 }
 
+MidiMessageQueue::Deliver MidiRouter::Delivery() {
+    return [this](std::uint32_t word, std::uint32_t elapsedMs, std::int64_t arrivalNs) {
+        MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
+    };
+}
+
 void MidiRouter::SetControlChangeTaker(ControlChangeTaker taker) {
     controlChangeTaker_ = std::move(taker);
 }

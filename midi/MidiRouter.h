@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "MidiQueue.h"
+
 class FernOwner;
 class MidiClock;
 
@@ -45,6 +47,9 @@ public:
     // The same rule from a given value, with a regeneration but no repaint, and without keeping
     // the value as the previous one. Does nothing before the model has its start values.
     void ApplyControllerValue(std::int32_t ignored, std::int32_t value);
+
+    // What a MIDI input's queue hands its messages to: MidiInCallbackAt of this router.
+    MidiMessageQueue::Deliver Delivery();
 
     // One taker of each kind at a time; an empty one gives the messages back to the handler.
     void SetControlChangeTaker(ControlChangeTaker taker);

@@ -277,7 +277,7 @@ protected:
         return FitView(*FigureBox(viewless), width, height, FRAME_MARGIN, 50.0);
     }
 
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner owner;
     FernFigure carpet;
     FernFigure viewless;
 };

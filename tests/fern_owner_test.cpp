@@ -80,7 +80,7 @@ protected:
                             [by] { FernModel::A4.m[0][0] += by; });
     }
 
-    FernOwner& owner = FernOwner::Instance();
+    FernOwner owner;
     std::int64_t now = 0;
     std::vector<Redraw> redraws;
     int changes = 0;

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "FernModel.h"
+#include "FernOwner.h"
+#include "MidiClock.h"
 #include "MidiDevices.h"
 #include "MidiEvents.h"
 #include "MidiQueue.h"
+#include "MidiRouter.h"
 #include "MidiState.h"
 #include "RtMidiCallback.h"
 
@@ -20,13 +23,24 @@ namespace {
 // A small table keeps each run quick; the handler does the same work whatever its size.
 constexpr int FUZZ_POINT_COUNT = 500;
 
-MidiMessageQueue& Queue() {
+// The fuzzer's objects, made at its first input and kept for the run.
+struct FuzzedMidi {
+    FernOwner owner;
+    MidiClock clock;
+    MidiRouter router{owner, clock, {}};
+    MidiMessageQueue queue{[this](std::uint32_t word, std::uint32_t elapsedMs,
+                                  std::int64_t arrivalNs) {
+        router.MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
+    }};
+};
+
+FuzzedMidi& Midi() {
     static int argc = 1;
     static char name[] = "midi_fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static MidiMessageQueue queue;
-    return queue;
+    static FuzzedMidi midi;
+    return midi;
 }
 
 std::int32_t Int32At(const std::uint8_t* data) {
@@ -38,7 +52,8 @@ std::int32_t Int32At(const std::uint8_t* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    MidiMessageQueue& queue = Queue();
+    FuzzedMidi& midi = Midi();
+    MidiMessageQueue& queue = midi.queue;
     InitFern();
     FernModel::pointCount = FUZZ_POINT_COUNT;
     MidiState::lastControllerValue = 0.0;
@@ -51,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<unsigned char> bytes(message, message + length);
         OnRtMidiMessage(0.0, &bytes, &queue);
         if (const auto word = PackShortMessage(bytes.data(), bytes.size())) {
-            MidiInCallback(0, *word, static_cast<std::uint32_t>(i));
+            midi.router.MidiInCallback(0, *word, static_cast<std::uint32_t>(i));
         }
         if (length >= 8) {
-            HandleMidiMessage(Int32At(message), Int32At(message + 4));
-            ApplyControllerValue(0, Int32At(message + 4));
+            midi.router.HandleMidiMessage(Int32At(message), Int32At(message + 4));
+            midi.router.ApplyControllerValue(0, Int32At(message + 4));
         }
         names.emplace_back(reinterpret_cast<const char*>(message), length);
         i += 1 + length;

@@ -17,6 +17,7 @@
 #include "MidiChoice.h"
 #include "MidiController.h"
 #include "MidiInput.h"
+#include "Program.h"
 #include "MidiState.h"
 #include "ViewHarness.h"
 
@@ -34,7 +35,7 @@ protected:
         MidiState::lastControllerValue = 0.0;
     }
     void TearDown() override {
-        CloseMidiInput();
+        CloseMidiInput(program.MidiInput());
         // No MIDI thread may be left when the next test starts a process.
         MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
         view.reset();
@@ -143,7 +144,7 @@ TEST_F(MidiJackTest, ClosingDropsWhatIsNotYetHandled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GE(MidiInputManager::MessagesReceived(), before + 200);
-    CloseMidiInput();
+    CloseMidiInput(program.MidiInput());
     HandleUntil([] { return false; }, 200);
     EXPECT_EQ(A4.m[0][0], 0.85);
     EXPECT_EQ(MidiState::lastControllerValue, 0.0);
@@ -173,7 +174,7 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         EXPECT_EQ(first.Finish(), 0);
     }
     ASSERT_TRUE(HandleUntil(
-        [] {
+        [this] {
             return program.MidiInput().CurrentState() == MidiInputManager::State::Waiting;
         },
         WAIT_MS));
@@ -188,7 +189,7 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         {QStringLiteral("--port"), name, QStringLiteral("--cc"), QStringLiteral("20")});
     ASSERT_TRUE(second.WaitForLine("ready"));
     ASSERT_TRUE(HandleUntil(
-        [] { return program.MidiInput().CurrentState() == MidiInputManager::State::Open; },
+        [this] { return program.MidiInput().CurrentState() == MidiInputManager::State::Open; },
         WAIT_MS));
     EXPECT_EQ(notices.value(1), QStringLiteral("L'entrée MIDI Reconnect Test (JACK) est revenue : "
                                                "elle est rouverte."));

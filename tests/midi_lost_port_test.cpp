@@ -10,6 +10,7 @@
 #include "MidiChoice.h"
 #include "MidiController.h"
 #include "MidiInput.h"
+#include "Program.h"
 
 namespace {
 
@@ -46,17 +47,19 @@ TEST(MidiLostPortTest, AnOpenPortIsLostWhenItGoesNotWhenNoNewClientCanBeOpened) 
     if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
         GTEST_SKIP() << "no JACK server named in JACK_DEFAULT_SERVER (scripts/test starts one)";
     }
-    MidiInputManager& manager = MidiInputManager::Instance();
+    Program program;
+    MidiInputManager& manager = program.MidiInput();
     QStringList notices;
     const QObject listener;
     QObject::connect(&manager, &MidiInputManager::notice, &listener,
                      [&notices](const QString& text) { notices.append(text); });
     struct Close {
+        MidiInputManager& manager;
         ~Close() {
-            CloseMidiInput();
+            CloseMidiInput(manager);
             MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
         }
-    } close;
+    } close{manager};
 
     Controller controller({QStringLiteral("--port"), QStringLiteral("Lost Port Test"),
                            QStringLiteral("--cc"), QStringLiteral("10")});

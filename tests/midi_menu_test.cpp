@@ -54,7 +54,7 @@ protected:
         MidiState::lastControllerValue = 0.0;
     }
     void TearDown() override {
-        CloseMidiInput();
+        CloseMidiInput(AppObjects().MidiInput());
         // No MIDI thread may be left when the next test starts a process.
         MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
         KeepMidiChoice({});

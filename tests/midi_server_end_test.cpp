@@ -15,6 +15,7 @@
 #include "MidiChoice.h"
 #include "MidiController.h"
 #include "MidiInput.h"
+#include "Program.h"
 #include "MidiState.h"
 #include "PrivateJackServer.h"
 
@@ -78,7 +79,7 @@ protected:
         MidiState::midiParam1 = 0;
     }
     void TearDown() override {
-        CloseMidiInput();
+        CloseMidiInput(program.MidiInput());
         // No MIDI thread may be left when the next test starts a process.
         MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
         KeepMidiChoice({});
@@ -103,11 +104,13 @@ protected:
     }
 
     // Waits for the state and the pane, running the main thread's events meanwhile.
-    static bool WaitForInput(State state, const QString& pane) {
-        MidiInputManager& manager = MidiInputManager::Instance();
+    bool WaitForInput(State state, const QString& pane) {
+        MidiInputManager& manager = program.MidiInput();
         return HandleUntil(
             [&] { return manager.CurrentState() == state && manager.PaneText() == pane; });
     }
+
+    Program program;
 };
 
 TEST_P(MidiServerEndTest, TheInputWaitsForTheServerAndReopensWhenItIsBack) {
@@ -125,7 +128,7 @@ TEST_P(MidiServerEndTest, TheInputWaitsForTheServerAndReopensWhenItIsBack) {
     const QString openPane = QString::fromUtf8(c.openPane);
     const State open = hasInput ? State::Open : State::Closed;
     const State waiting = hasInput ? State::Waiting : State::Closed;
-    MidiInputManager& manager = MidiInputManager::Instance();
+    MidiInputManager& manager = program.MidiInput();
     QStringList notices;
     const QObject listener;
     QObject::connect(&manager, &MidiInputManager::notice, &listener,
@@ -133,7 +136,7 @@ TEST_P(MidiServerEndTest, TheInputWaitsForTheServerAndReopensWhenItIsBack) {
 
     {
         const std::unique_ptr<Controller> first = StartController(c, 10);
-        OpenMidiInput();
+        OpenMidiInput(program.MidiInput());
         ASSERT_EQ(manager.CurrentState(), open);
         ASSERT_EQ(manager.PaneText(), openPane);
         if (first) {

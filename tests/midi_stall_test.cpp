@@ -14,6 +14,7 @@
 #include "ConsoleCapture.h"
 #include "MidiController.h"
 #include "MidiInput.h"
+#include "Program.h"
 #include "MidiState.h"
 #include "PrivateJackServer.h"
 
@@ -67,19 +68,21 @@ protected:
         unsetenv(MIDI_DEVICE_ENV);
     }
     void TearDown() override {
-        CloseMidiInput();
+        CloseMidiInput(program.MidiInput());
         // No MIDI thread may be left when the next test starts a process.
         MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
     }
 
     // Opens the controller's port on the running server and waits for its first message.
-    static void OpenTheControllersPort(const PrivateJackServer& server, Controller& controller) {
+    void OpenTheControllersPort(const PrivateJackServer& server, Controller& controller) {
         ASSERT_TRUE(server.Running());
         ASSERT_TRUE(controller.WaitForLine("ready"));
-        OpenMidiInput();
-        ASSERT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Open);
+        OpenMidiInput(program.MidiInput());
+        ASSERT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Open);
         ASSERT_TRUE(controller.WaitForLine("sent 1"));
     }
+
+    Program program;
 };
 
 TEST_F(MidiStallTest, StartGoesOnWithoutMidiWhenTheServerDoesNotAnswer) {
@@ -88,10 +91,10 @@ TEST_F(MidiStallTest, StartGoesOnWithoutMidiWhenTheServerDoesNotAnswer) {
     server.Stop();
     Watchdog watchdog(server);
     CoutCapture out;
-    OpenMidiInput();
+    OpenMidiInput(program.MidiInput());
     EXPECT_FALSE(watchdog.CallOff()) << "the start waited for the stopped server";
     EXPECT_EQ(out.Text(), MIDI_OPEN_ERROR);
-    EXPECT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Closed);
+    EXPECT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Closed);
     server.Resume();
 }
 
@@ -102,9 +105,9 @@ TEST_F(MidiStallTest, ClosingDoesNotWaitForAServerThatStoppedAnswering) {
 
     server.Stop();
     Watchdog watchdog(server);
-    CloseMidiInput();
+    CloseMidiInput(program.MidiInput());
     EXPECT_FALSE(watchdog.CallOff()) << "closing waited for the stopped server";
-    EXPECT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Closed);
+    EXPECT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Closed);
     server.Resume();
     EXPECT_EQ(controller.Finish(), 0);
 }
@@ -118,12 +121,12 @@ TEST_F(MidiStallTest, AServerThatDiesWhileClosingDoesNotEndTheProgram) {
     ASSERT_NO_FATAL_FAILURE(OpenTheControllersPort(server, controller));
 
     server.Stop();
-    CloseMidiInput();
+    CloseMidiInput(program.MidiInput());
     server.Kill();
     MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
-    OpenMidiInput();
-    CloseMidiInput();
-    EXPECT_EQ(MidiInputManager::Instance().CurrentState(), MidiInputManager::State::Closed);
+    OpenMidiInput(program.MidiInput());
+    CloseMidiInput(program.MidiInput());
+    EXPECT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Closed);
 }
 
 }  // namespace

@@ -23,17 +23,23 @@ namespace {
 // A small table keeps each run quick; applying a command does the same work whatever its size.
 constexpr int FUZZ_POINT_COUNT = 500;
 
+// The fuzzer's owner, started at its first input and kept for the run.
+FernOwner& Owner() {
+    static FernOwner owner;
+    static const bool started = [] {
+        owner.Start();
+        return true;
+    }();
+    (void)started;
+    return owner;
+}
+
 OscInput& Input() {
     static int argc = 1;
     static char name[] = "osc_fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static const bool started = [] {
-        FernOwner::Instance().Start();
-        return true;
-    }();
-    static OscInput input;
-    (void)started;
+    static OscInput input(Owner());
     return input;
 }
 
@@ -73,7 +79,7 @@ void Check(OscInput& input, const std::uint8_t* data, std::size_t size) {
     SetStartFern();
     FernModel::pointCount = FUZZ_POINT_COUNT;
     GenerateFern();
-    FernOwner::Instance().ClearHistory();
+    Owner().ClearHistory();
     const FernFigure before = CaptureFern();
 
     OscDecoded decoded;

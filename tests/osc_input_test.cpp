@@ -1,5 +1,6 @@
 // OSC as the program receives it: from oscsend in another process, from a socket of the test,
 // and in a flood from another thread; where it listens; the settings and the dialog.
+#include <memory>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -148,9 +149,12 @@ protected:
         // Every change of a test falls within one gesture's pause unless the test moves time.
         AppObjects().Owner().SetClock([this] { return now; });
         start = CaptureFern();
+        input = std::make_unique<OscInput>(AppObjects().Owner());
     }
     void TearDown() override {
-        input.Apply({});
+        if (input) {
+            input->Apply({});
+        }
         AppObjects().Owner().SetClock({});
         QSettings().remove(QStringLiteral("OSC"));
         InitFern();
@@ -158,15 +162,16 @@ protected:
     }
 
     void Listen(bool network = false) {
-        ASSERT_EQ(input.Apply({true, 0, network}), QString());
-        ASSERT_TRUE(input.Listening());
-        ASSERT_GT(input.Port(), 0);
+        ASSERT_EQ(input->Apply({true, 0, network}), QString());
+        ASSERT_TRUE(input->Listening());
+        ASSERT_GT(input->Port(), 0);
     }
 
     std::int64_t now = 1000;
     CMainFrame* frame = nullptr;
     FernFigure start;
-    OscInput input;
+    // Made once SetUp has started the program, on its owner.
+    std::unique_ptr<OscInput> input;
 };
 
 TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
@@ -175,7 +180,7 @@ TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
         GTEST_SKIP() << "oscsend is not installed (liblo-tools)";
     }
     Listen();
-    const QString port = QString::number(input.Port());
+    const QString port = QString::number(input->Port());
     FernFigure expected = start;
     expected.maps[0].a = 0.5;
     ASSERT_EQ(RunToEnd(oscsend, {"localhost", port, "/vandrel/map/1/a", "f", "0.5"}), 0);
@@ -186,7 +191,7 @@ TEST_F(OscInputTest, OscsendFromAnotherProcessChangesTheNumbersInOneUndoStep) {
     ASSERT_EQ(RunToEnd(oscsend, {"127.0.0.1", port, "/vandrel/map/4/p", "f", "50"}), 0);
     ASSERT_TRUE(WaitFor([&] { return SameMaps(AppObjects().Owner().Figure(), expected); }));
 
-    EXPECT_EQ(input.Ignored(), 0u);
+    EXPECT_EQ(input->Ignored(), 0u);
     EXPECT_EQ(AppObjects().Owner().UndoName(), "les messages OSC");
     AppObjects().Owner().Undo();
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
@@ -209,19 +214,19 @@ TEST_F(OscInputTest, IgnoredMessagesChangeNothingAndTheStatusBarCountsThem) {
         {'n', 'o', 't', ' ', 'o', 's', 'c'},
     };
     for (const auto& packet : ignored) {
-        SendTo(input.Port(), packet);
+        SendTo(input->Port(), packet);
     }
     // The last message is one that counts: once it is applied, all before it were handled.
-    SendTo(input.Port(), OscPacket("/vandrel/map/3/e", {{'f', 0.125}}));
+    SendTo(input->Port(), OscPacket("/vandrel/map/3/e", {{'f', 0.125}}));
     ASSERT_TRUE(WaitFor([] { return CaptureFern().maps[2].e == 0.125; }));
-    ASSERT_TRUE(WaitFor([&] { return input.Ignored() == ignored.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return input->Ignored() == ignored.size(); }));
 
     FernFigure expected = start;
     expected.maps[2].e = 0.125;
     EXPECT_TRUE(SameMaps(CaptureFern(), expected));
     EXPECT_EQ(
-        input.PaneText(),
-        QStringLiteral("OSC : port %1, %2 messages ignorés").arg(input.Port()).arg(ignored.size()));
+        input->PaneText(),
+        QStringLiteral("OSC : port %1, %2 messages ignorés").arg(input->Port()).arg(ignored.size()));
 }
 
 // K numbers the figure's own maps: in a figure of three maps, 3 is the main map and 4 none,
@@ -232,10 +237,10 @@ TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
     ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
     ASSERT_TRUE(AppObjects().Owner().Load(read.figure, "l'ouverture de trois"));
     Listen();
-    SendTo(input.Port(), OscPacket("/vandrel/map/4/a", {{'f', 0.125}}));
-    SendTo(input.Port(), OscPacket("/vandrel/map/3/a", {{'f', 0.25}}));
+    SendTo(input->Port(), OscPacket("/vandrel/map/4/a", {{'f', 0.125}}));
+    SendTo(input->Port(), OscPacket("/vandrel/map/3/a", {{'f', 0.25}}));
     ASSERT_TRUE(WaitFor([] { return CaptureFern().maps[3].a == 0.25; }));
-    ASSERT_TRUE(WaitFor([&] { return input.Ignored() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return input->Ignored() == 1; }));
     const FernFigure model = CaptureFern();
     EXPECT_EQ(model.maps[2], AffineMap{});
     EXPECT_EQ(AppObjects().Owner().Figure().maps.size(), 3u);
@@ -243,10 +248,10 @@ TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
 
 TEST_F(OscInputTest, PresetsAndMorphTimesArePassedOn) {
     Listen();
-    QSignalSpy presets(&input, &OscInput::presetRequested);
-    QSignalSpy morphs(&input, &OscInput::morphSecondsRequested);
-    SendTo(input.Port(), OscPacket("/vandrel/morph", {{'f', 1.5}}));
-    SendTo(input.Port(), OscPacket("/vandrel/preset", {{'i', 5}}));
+    QSignalSpy presets(input.get(), &OscInput::presetRequested);
+    QSignalSpy morphs(input.get(), &OscInput::morphSecondsRequested);
+    SendTo(input->Port(), OscPacket("/vandrel/morph", {{'f', 1.5}}));
+    SendTo(input->Port(), OscPacket("/vandrel/preset", {{'i', 5}}));
     ASSERT_TRUE(WaitFor([&] { return presets.count() == 1 && morphs.count() == 1; }));
     EXPECT_EQ(presets.at(0).at(0).toInt(), 5);
     EXPECT_EQ(morphs.at(0).at(0).toDouble(), 1.5);
@@ -256,7 +261,7 @@ TEST_F(OscInputTest, PresetsAndMorphTimesArePassedOn) {
 TEST_F(OscInputTest, ItListensOnThisMachineOnlyUnlessTheNetworkIsChosen) {
     Listen();
     const std::set<std::string> loopback = {"0100007F", "00000000000000000000000001000000"};
-    std::set<std::string> bound = BoundAddresses(input.Port());
+    std::set<std::string> bound = BoundAddresses(input->Port());
     ASSERT_FALSE(bound.empty());
     for (const std::string& address : bound) {
         EXPECT_TRUE(loopback.contains(address)) << address;
@@ -264,22 +269,22 @@ TEST_F(OscInputTest, ItListensOnThisMachineOnlyUnlessTheNetworkIsChosen) {
     EXPECT_TRUE(bound.contains("0100007F"));
 
     Listen(true);
-    bound = BoundAddresses(input.Port());
+    bound = BoundAddresses(input->Port());
     const std::set<std::string> any = {"00000000", "00000000000000000000000000000000"};
     ASSERT_EQ(bound.size(), 1u);
     EXPECT_TRUE(any.contains(*bound.begin())) << *bound.begin();
 
-    input.Apply({});
-    EXPECT_FALSE(input.Listening());
-    EXPECT_EQ(input.PaneText(), QString());
+    input->Apply({});
+    EXPECT_FALSE(input->Listening());
+    EXPECT_EQ(input->PaneText(), QString());
 }
 
 TEST_F(OscInputTest, APortAlreadyTakenIsSaidInFrenchAndNothingListens) {
     Listen();
-    OscInput second;
+    OscInput second(AppObjects().Owner());
     for (bool network : {false, true}) {
         SCOPED_TRACE(network);
-        const QString reason = second.Apply({true, input.Port(), network});
+        const QString reason = second.Apply({true, input->Port(), network});
         EXPECT_TRUE(reason.contains(QStringLiteral("déjà pris"))) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QStringLiteral("choisissez un autre port")));
         EXPECT_FALSE(second.Listening());
@@ -289,7 +294,7 @@ TEST_F(OscInputTest, APortAlreadyTakenIsSaidInFrenchAndNothingListens) {
 
 TEST_F(OscInputTest, AFloodFromAnotherThreadWaitsInABoundedListWhilePaintsGetIn) {
     Listen();
-    OscListener& listener = input.Listener();
+    OscListener& listener = input->Listener();
     std::atomic<bool> done = false;
     std::atomic<std::size_t> mostPending = 0;
     constexpr int MESSAGES = 20000;
@@ -365,7 +370,7 @@ TEST_F(OscInputTest, TheSettingsAreReadAtStartAndOffNothingListens) {
 }
 
 TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) {
-    OscDlg dialog(input, nullptr);
+    OscDlg dialog(*input, nullptr);
     EXPECT_FALSE(dialog.EnabledBox()->isChecked());
     EXPECT_EQ(dialog.PortBox()->value(), OscSettings::DEFAULT_PORT);
     EXPECT_FALSE(dialog.NetworkBox()->isChecked());
@@ -376,8 +381,8 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
     dialog.PortBox()->setValue(port);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(input.Listening());
-    EXPECT_EQ(input.Port(), port);
+    EXPECT_TRUE(input->Listening());
+    EXPECT_EQ(input->Port(), port);
     EXPECT_EQ(LoadOscSettings(), (OscSettings{true, port, false}));
 
     // Another port that is taken, on this machine or the network: the dialog says so and stays,
@@ -386,7 +391,7 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
     ASSERT_EQ(taker.Start(FreePort(), true), QString());
     for (bool network : {false, true}) {
         SCOPED_TRACE(network);
-        OscDlg again(input, nullptr);
+        OscDlg again(*input, nullptr);
         again.PortBox()->setValue(taker.Port());
         again.NetworkBox()->setChecked(network);
         again.accept();
@@ -397,27 +402,27 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
         EXPECT_TRUE(
             problem.contains(QStringLiteral("OSC écoute toujours sur le port %1").arg(port)))
             << problem.toStdString();
-        EXPECT_TRUE(input.Listening());
-        EXPECT_EQ(input.Port(), port);
-        EXPECT_EQ(input.Settings(), (OscSettings{true, port, false}));
-        EXPECT_EQ(input.PaneText(), QStringLiteral("OSC : port %1").arg(port));
+        EXPECT_TRUE(input->Listening());
+        EXPECT_EQ(input->Port(), port);
+        EXPECT_EQ(input->Settings(), (OscSettings{true, port, false}));
+        EXPECT_EQ(input->PaneText(), QStringLiteral("OSC : port %1").arg(port));
         const double e = network ? 0.5 : 0.25;
         SendTo(port, OscPacket("/vandrel/map/1/e", {{'f', e}}));
         ASSERT_TRUE(WaitFor([&] { return CaptureFern().maps[0].e == e; }));
         EXPECT_EQ(LoadOscSettings(), (OscSettings{true, port, false}));
         again.reject();
-        EXPECT_TRUE(input.Listening());
-        EXPECT_EQ(input.Port(), port);
+        EXPECT_TRUE(input->Listening());
+        EXPECT_EQ(input->Port(), port);
     }
 
     // The same port, now on the network as well: the listener lets its own port go to take it
     // again.
-    OscDlg widened(input, nullptr);
+    OscDlg widened(*input, nullptr);
     widened.NetworkBox()->setChecked(true);
     widened.accept();
     EXPECT_EQ(widened.result(), QDialog::Accepted);
-    EXPECT_EQ(input.Port(), port);
-    EXPECT_EQ(input.Settings(), (OscSettings{true, port, true}));
+    EXPECT_EQ(input->Port(), port);
+    EXPECT_EQ(input->Settings(), (OscSettings{true, port, true}));
 }
 
 }  // namespace
