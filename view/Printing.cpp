@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CVandrelView.h"
 #include "DensityRenderer.h"
 #include "Messages.h"
 #include "ResourceIds.h"
 #include "Resources.h"
+#include "ViewPictures.h"
 
 namespace Printing {
 

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <cstdint>
 
-#include "CVandrelView.h"
+#include "Rendering.h"
 
 class QPainter;
 class QPrinter;
