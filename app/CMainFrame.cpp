@@ -33,8 +33,8 @@
 #include "OscDlg.h"
 #include "OscInput.h"
 #include "OutputWindow.h"
-#include "Program.h"
 #include "PresetsDlg.h"
+#include "Program.h"
 #include "Resources.h"
 #include "Scenes.h"
 #include "StartUp.h"
@@ -80,7 +80,8 @@ void CMainFrame::OnCreate() {
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(owner_, view_);
-    scenes_ = new Scenes(program_.Midi(), [this] { return view_->size(); }, this);
+    scenes_ = new Scenes(
+        program_.Midi(), [this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -420,9 +421,8 @@ void CMainFrame::OnExportImage() {
             figure.view = RegionView(viewSize, choice.size);
         }
         const int factor = choice.size.isValid() ? 1 : choice.factor;
-        StartDensityExport(
-            DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
-            target.path, target.format);
+        StartDensityExport(DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
+                           target.path, target.format);
         return;
     }
     const QImage image = choice.size.isValid() ? RenderRegion(viewSize, choice.size)

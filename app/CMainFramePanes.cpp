@@ -18,11 +18,11 @@
 #include "LockKeys.h"
 #include "Messages.h"
 #include "MidiClock.h"
-#include "Program.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
 #include "OscInput.h"
 #include "ParametersState.h"
+#include "Program.h"
 #include "Resources.h"
 
 namespace {
@@ -200,8 +200,8 @@ QString CMainFrame::TempoPaneText() const {
 void CMainFrame::WatchMidiActivity() {
     const std::optional<double> tempo =
         program_.Clock().Tempo(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
     const QString tempoText = tempo ? TempoText(*tempo) : QString();
     if (tempoText != tempoPane_->text()) {
         tempoPane_->setText(tempoText);

@@ -154,6 +154,45 @@ bool LooksLikeOption(const QString& argument) {
     return argument.size() > 1 && argument.startsWith(QLatin1Char('-'));
 }
 
+// The option spelt `argument`, or none.
+const Option* FindOption(const QString& argument) {
+    for (const Option& candidate : OPTIONS) {
+        if (Matches(candidate, argument)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// The option that asks for the command a qualifier qualifies.
+const Option* CommandOption(const Option& qualifier) {
+    for (const Option& candidate : OPTIONS) {
+        if (!candidate.qualifier && candidate.command == qualifier.command) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Why a qualifier given stands without the option it qualifies; empty when none does.
+QString MisplacedQualifier(const CCommandLineInfo& info, const Option* command,
+                           const std::vector<const Option*>& qualifiers) {
+    for (const Option* qualifier : qualifiers) {
+        if (command == nullptr || command->command != qualifier->command) {
+            const Option* owner = CommandOption(*qualifier);
+            return QStringLiteral("%1 ne s'emploie qu'avec %2")
+                .arg(Names(*qualifier).constFirst(), Names(*owner).constFirst());
+        }
+    }
+    if (info.quality != 0 && !info.density) {
+        return QStringLiteral("--quality ne s'emploie qu'avec --density");
+    }
+    if (info.maxPoints != 0 && !info.density) {
+        return QStringLiteral("--max-points ne s'emploie qu'avec --density");
+    }
+    return {};
+}
+
 CCommandLineInfo Invalid(const QString& error, bool showUsage) {
     CCommandLineInfo info;
     info.shellCommand = Shell::Invalid;
@@ -177,15 +216,7 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
             optionsEnded = true;
             continue;
         }
-        const Option* option = nullptr;
-        if (!optionsEnded) {
-            for (const Option& candidate : OPTIONS) {
-                if (Matches(candidate, argument)) {
-                    option = &candidate;
-                    break;
-                }
-            }
-        }
+        const Option* option = optionsEnded ? nullptr : FindOption(argument);
         if (option == nullptr) {
             if (!optionsEnded && LooksLikeOption(argument)) {
                 return Invalid(QStringLiteral("option inconnue : %1").arg(argument), true);
@@ -216,25 +247,9 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
             return Invalid(invalid, false);
         }
     }
-    for (const Option* qualifier : qualifiers) {
-        if (command == nullptr || command->command != qualifier->command) {
-            const Option* owner = nullptr;
-            for (const Option& candidate : OPTIONS) {
-                if (!candidate.qualifier && candidate.command == qualifier->command) {
-                    owner = &candidate;
-                    break;
-                }
-            }
-            return Invalid(QStringLiteral("%1 ne s'emploie qu'avec %2")
-                               .arg(Names(*qualifier).constFirst(), Names(*owner).constFirst()),
-                           true);
-        }
-    }
-    if (info.quality != 0 && !info.density) {
-        return Invalid(QStringLiteral("--quality ne s'emploie qu'avec --density"), true);
-    }
-    if (info.maxPoints != 0 && !info.density) {
-        return Invalid(QStringLiteral("--max-points ne s'emploie qu'avec --density"), true);
+    if (const QString misplaced = MisplacedQualifier(info, command, qualifiers);
+        !misplaced.isEmpty()) {
+        return Invalid(misplaced, true);
     }
     if (info.density && info.quality == 0) {
         info.quality = DEFAULT_RENDER_QUALITY;

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "CellKnobs.h"
-#include "MidiLearn.h"
+#include "KnobAssociations.h"
 #include "UserNumberBox.h"
 
 namespace {
@@ -36,7 +36,7 @@ QDoubleSpinBox* MakeCellRangeBox(QWidget* parent, int column, double value) {
     return box;
 }
 
-MidiAssociationsDlg::MidiAssociationsDlg(MidiLearn& learn, QWidget* parent)
+MidiAssociationsDlg::MidiAssociationsDlg(KnobAssociations& learn, QWidget* parent)
     : QDialog(parent), learn_(learn) {
     setWindowTitle(QStringLiteral("Associations MIDI"));
     auto* layout = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ void MidiAssociationsDlg::Fill() {
         table_->setItem(row, CHANNEL, Fixed(QString::number(what.control.channel)));
         if (what.slider) {
             // A slider's knob spans the slider, and soft takeover is one setting for all four.
-            table_->setItem(row, TARGET, Fixed(MidiLearn::SliderName(*what.slider)));
+            table_->setItem(row, TARGET, Fixed(KnobAssociations::SliderName(*what.slider)));
             table_->setItem(row, FROM, Fixed(QStringLiteral("0")));
             table_->setItem(row, TO, Fixed(QStringLiteral("100")));
             table_->setItem(

@@ -6,7 +6,7 @@
 
 #include "MidiBindings.h"
 
-class MidiLearn;
+class KnobAssociations;
 class QDoubleSpinBox;
 class QPushButton;
 class QTableWidget;
@@ -24,7 +24,7 @@ class MidiAssociationsDlg : public QDialog {
 public:
     enum Column { CONTROLLER, CHANNEL, TARGET, FROM, TO, SOFT, COLUMNS };
 
-    MidiAssociationsDlg(MidiLearn& learn, QWidget* parent);
+    MidiAssociationsDlg(KnobAssociations& learn, QWidget* parent);
 
     QTableWidget* Table() const { return table_; }
     QPushButton* RemoveButton() const { return remove_; }
@@ -39,7 +39,7 @@ private:
     void Fill();
     void RemoveSelected();
 
-    MidiLearn& learn_;
+    KnobAssociations& learn_;
     QTableWidget* table_ = nullptr;
     QPushButton* remove_ = nullptr;
     std::vector<Row> rows_;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CellKnobs.h"
+#include "KnobAssociations.h"
 #include "MidiBindings.h"
 
 class MidiRouter;
@@ -20,7 +21,7 @@ class QWidget;
 // control change does nothing else. Knobs also go on any cell of the figure (CellKnobs): those
 // are consulted first. Bindings and the soft takeover settings are kept in the settings. Main
 // thread.
-class MidiLearn : public QObject {
+class MidiLearn : public QObject, public KnobAssociations {
     Q_OBJECT
 
 public:
@@ -34,23 +35,23 @@ public:
     // (WaitingText) until one comes or Échap cancels.
     void Learn(int sliderId);
     void CancelLearning();
-    void Unlearn(int sliderId);
+    void Unlearn(int sliderId) override;
     void SetSoftTakeover(bool on);
-    bool SoftTakeover() const { return softTakeover_; }
+    bool SoftTakeover() const override { return softTakeover_; }
     int Learning() const { return learning_; }
     // True while a knob is awaited, for a slider or a cell.
     bool Awaiting() const { return learning_ != 0 || learningCell_.has_value(); }
-    const MidiBindings& Bindings() const { return bindings_; }
-    const CellKnobs& Cells() const { return cells_; }
+    const MidiBindings& Bindings() const override { return bindings_; }
+    const CellKnobs& Cells() const override { return cells_; }
 
     // Waits for the next control change to bind it to the cell with the range [from, to]; false
     // (no wait) for a cell or range that cannot be.
     bool LearnCellRange(int map, int column, double from, double to);
     // Drops the knob's binding to a cell; kept in the settings.
-    void UnlearnCell(const MidiControl& control);
+    void UnlearnCell(const MidiControl& control) override;
     // A new range for the knob's cell; false (nothing changes) when it is not finite.
-    bool SetCellRange(const MidiControl& control, double from, double to);
-    void SetKnobSoftTakeover(const MidiControl& control, bool on);
+    bool SetCellRange(const MidiControl& control, double from, double to) override;
+    void SetKnobSoftTakeover(const MidiControl& control, bool on) override;
 
     // The transformations table's context menu puts knobs on its cells.
     void ConnectTable(TransformationsDock* table);
@@ -61,7 +62,6 @@ public:
     bool TakeControlChange(int channel, int controller, int value);
 
     static QString WaitingText();
-    static QString SliderName(int sliderId);
 
 public slots:
     // Asks for the range ("De", "À"; the cell's value ± 1 to begin with), then waits for the

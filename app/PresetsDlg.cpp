@@ -14,8 +14,7 @@
 #include "PresetSlots.h"
 #include "Scenes.h"
 
-PresetsDlg::PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName,
-                       QWidget* parent)
+PresetsDlg::PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName, QWidget* parent)
     : QDialog(parent), owner_(owner), scenes_(scenes), figureName_(std::move(figureName)) {
     setWindowTitle(QStringLiteral("Préréglages"));
     auto* layout = new QVBoxLayout(this);

@@ -11,8 +11,8 @@
 #include "FernOwner.h"
 #include "Messages.h"
 #include "MidiClock.h"
-#include "MidiRouter.h"
 #include "MidiEvents.h"
+#include "MidiRouter.h"
 #include "PresetSlots.h"
 #include "Settings.h"
 
@@ -165,8 +165,7 @@ void Scenes::Load(const FernFigure& figure, int slot) {
     pending_.reset();
     if (morphMs_ == 0) {
         StopMorph();
-        owner_.Load(figure, "le chargement du préréglage " + std::to_string(slot),
-                                   NoView::Fit);
+        owner_.Load(figure, "le chargement du préréglage " + std::to_string(slot), NoView::Fit);
         return;
     }
     StartMorph(figure, slot, static_cast<double>(morphMs_) * 1e6);

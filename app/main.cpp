@@ -101,6 +101,75 @@ QString DrawAndWrite(const CCommandLineInfo& info,
     return {};
 }
 
+// Shows the figure of the file --render draws; false, said on standard error, when the file
+// cannot be read or holds no figure.
+bool ShowFileFigure(FernOwner& owner, const QString& fileName) {
+    IfsReadResult read;
+    QString reason;
+    if (!CVandrelDoc::ReadFernFile(fileName, &read, &reason)) {
+        PrintError(CVandrelDoc::ReadFailureLine(fileName, reason));
+        return false;
+    }
+    // A file of another kind would give the start fern, which its user would take for the
+    // file's own figure. An empty file is a document saved with nothing in it: the start
+    // fern, as in the window.
+    if (read.kind == IfsReadResult::Kind::Foreign) {
+        PrintError(CVandrelDoc::ReadFailureLine(fileName, CVandrelDoc::NoFigureReason()));
+        return false;
+    }
+    if (read.kind == IfsReadResult::Kind::Figure) {
+        CVandrelDoc::ShowFigure(owner, read.figure, fileName);
+    }
+    return true;
+}
+
+// The density picture --render --density draws of the figure shown; none for the points
+// picture.
+std::optional<DensityPictureRequest> RenderDensityRequest(const FernOwner& owner,
+                                                          const CCommandLineInfo& info) {
+    std::optional<DensityPictureRequest> request;
+    if (info.density) {
+        request = DensityPictureFor(CaptureFern(), owner.Look(), info.outputSize, 1, info.quality);
+        if (info.maxPoints > 0) {
+            CapDensityPoints(*request, info.maxPoints);
+        }
+    }
+    return request;
+}
+
+// How far the density picture has gone, in percent.
+int PercentDone(const DensityPictureRequest& request, std::int64_t chainsDone) {
+    const double share = request.chains > 0
+                             ? static_cast<double>(chainsDone) / static_cast<double>(request.chains)
+                             : 1.0;
+    return static_cast<int>(std::min(share, 1.0) * 100.0);
+}
+
+// Waits until the drawing thread has finished, or until one of the `stops` signals comes; shows
+// on standard error how far the density picture `progressOf` has gone, when there is one.
+// Returns the signal taken, 0 when none came.
+int WaitForDrawing(const sigset_t& stops, const std::atomic<bool>& finished,
+                   const DensityPictureRequest* progressOf,
+                   const std::atomic<std::int64_t>& chainsDone) {
+    auto shown = std::chrono::steady_clock::now();
+    while (!finished.load()) {
+        const timespec wait{0, POLL_INTERVAL_MS * 1000000L};
+        const int taken = ::sigtimedwait(&stops, nullptr, &wait);
+        if (taken > 0) {
+            return taken;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (progressOf != nullptr &&
+            now - shown >= std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) {
+            shown = now;
+            Print(stderr, QStringLiteral("\rvandrel : densité %1 %")
+                              .arg(PercentDone(*progressOf, chainsDone.load())));
+            std::fflush(stderr);
+        }
+    }
+    return 0;
+}
+
 // vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N] [--max-points N]]
 // [FILE]: the start picture, or the fern of FILE as the window would show it (with --fit, the
 // whole figure fitted to the picture; with --density, its density picture), into a PNG, with no
@@ -118,36 +187,14 @@ int Render(const CCommandLineInfo& info) {
     owner.Start();
     // A file without a view is framed in the picture, as the window frames it in the view.
     owner.SetFrameSize(info.outputSize.width(), info.outputSize.height());
-    if (!info.fileName.isEmpty()) {
-        IfsReadResult read;
-        QString reason;
-        if (!CVandrelDoc::ReadFernFile(info.fileName, &read, &reason)) {
-            PrintError(CVandrelDoc::ReadFailureLine(info.fileName, reason));
-            return 1;
-        }
-        // A file of another kind would give the start fern, which its user would take for the
-        // file's own figure. An empty file is a document saved with nothing in it: the start
-        // fern, as in the window.
-        if (read.kind == IfsReadResult::Kind::Foreign) {
-            PrintError(CVandrelDoc::ReadFailureLine(info.fileName, CVandrelDoc::NoFigureReason()));
-            return 1;
-        }
-        if (read.kind == IfsReadResult::Kind::Figure) {
-            CVandrelDoc::ShowFigure(owner, read.figure, info.fileName);
-        }
+    if (!info.fileName.isEmpty() && !ShowFileFigure(owner, info.fileName)) {
+        return 1;
     }
     // A thumbnail shows the whole figure, whatever view its file records.
     if (info.fitFigure) {
         owner.FitFigure();
     }
-    std::optional<DensityPictureRequest> request;
-    if (info.density) {
-        request = DensityPictureFor(CaptureFern(), owner.Look(), info.outputSize, 1,
-                                    info.quality);
-        if (info.maxPoints > 0) {
-            CapDensityPoints(*request, info.maxPoints);
-        }
-    }
+    const std::optional<DensityPictureRequest> request = RenderDensityRequest(owner, info);
 
     std::atomic<bool> cancel{false};
     std::atomic<std::int64_t> chainsDone{0};
@@ -158,27 +205,9 @@ int Render(const CCommandLineInfo& info) {
         finished.store(true);
     });
     const bool progress = request && isatty(STDERR_FILENO) != 0;
-    const auto percent = [&] {
-        const double share = request->chains > 0 ? static_cast<double>(chainsDone.load()) /
-                                                       static_cast<double>(request->chains)
-                                                 : 1.0;
-        return static_cast<int>(std::min(share, 1.0) * 100.0);
-    };
-    int taken = 0;
-    auto shown = std::chrono::steady_clock::now();
-    while (!finished.load()) {
-        const timespec wait{0, POLL_INTERVAL_MS * 1000000L};
-        taken = ::sigtimedwait(&stops, nullptr, &wait);
-        if (taken > 0) {
-            cancel.store(true);
-            break;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (progress && now - shown >= std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) {
-            shown = now;
-            Print(stderr, QStringLiteral("\rvandrel : densité %1 %").arg(percent()));
-            std::fflush(stderr);
-        }
+    const int taken = WaitForDrawing(stops, finished, progress ? &*request : nullptr, chainsDone);
+    if (taken > 0) {
+        cancel.store(true);
     }
     worker.join();
     if (taken > 0) {
@@ -192,7 +221,8 @@ int Render(const CCommandLineInfo& info) {
         return 128 + taken;
     }
     if (progress) {
-        Print(stderr, QStringLiteral("\rvandrel : densité %1 %\n").arg(percent()));
+        Print(stderr, QStringLiteral("\rvandrel : densité %1 %\n")
+                          .arg(PercentDone(*request, chainsDone.load())));
     }
     if (!error.isEmpty()) {
         PrintError(error);

@@ -32,7 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include "Program.h"
 #include "CVandrelView.h"
 #include "FernFile.h"
 #include "FernModel.h"
@@ -42,6 +41,7 @@
 #include "MidiQueue.h"
 #include "MidiState.h"
 #include "Percentile.h"
+#include "Program.h"
 #include "RtMidiCallback.h"
 #include "ViewHarness.h"
 
@@ -279,8 +279,8 @@ void BM_DensityRestart(benchmark::State& state) {
         // A knob's step: the main map's first coefficient between two values, one undo gesture.
         FernFigure figure = CaptureFern();
         figure.maps.back().a = i++ % 2 == 0 ? 0.84 : 0.85;
-        program.Owner().ChangeFigure(
-            FernChange{"le bouton", "bench-knob", Redraw::Erase, false}, figure);
+        program.Owner().ChangeFigure(FernChange{"le bouton", "bench-knob", Redraw::Erase, false},
+                                     figure);
         if (!waitForPicture()) {
             state.SkipWithError("no picture came after the change");
             break;

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Program.h"
 #include "CParametersDlg.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
+#include "Program.h"
 #include "ResourceIds.h"
 #include "ViewHarness.h"
 

@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "Program.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "FernOwner.h"
@@ -32,6 +31,7 @@
 #include "MidiState.h"
 #include "Percentile.h"
 #include "PresetSlots.h"
+#include "Program.h"
 #include "RtMidiCallback.h"
 #include "Scenes.h"
 #include "ViewHarness.h"

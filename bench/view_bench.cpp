@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "Program.h"
 #include "CVandrelView.h"
 #include "FernModel.h"
+#include "Program.h"
 #include "ViewHarness.h"
 
 namespace {

@@ -236,13 +236,12 @@ void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::
     // the slider's position and keeps whatever else (MIDI input) has done to it. Without
     // erasing, the view draws the new table over the old picture.
     InvalidateRect(this, false);
-    owner_.Change(
-        {QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
-         GestureOf(slider), Redraw::Over, false},
-        [row, column, offset, d] {
-            double& cell = FernModel::A4.m[row][column];
-            cell = (d - ParametersState::sliderOffset[offset]) + cell;
-            ParametersState::sliderOffset[offset] = d;
-        });
+    owner_.Change({QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
+                   GestureOf(slider), Redraw::Over, false},
+                  [row, column, offset, d] {
+                      double& cell = FernModel::A4.m[row][column];
+                      cell = (d - ParametersState::sliderOffset[offset]) + cell;
+                      ParametersState::sliderOffset[offset] = d;
+                  });
     SetDlgItemText(editId, FormatCoefficient(FernModel::A4.m[row][column]));
 }

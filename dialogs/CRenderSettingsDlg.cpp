@@ -124,93 +124,34 @@ double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position) {
     return std::clamp(std::round(value * unit) / unit, info.low, info.high);
 }
 
+namespace {
+
+// A label on the grid's row, for its control: the control is its buddy, which makes its letter
+// after "&" a shortcut.
+void AddLabel(QWidget* parent, QGridLayout* grid, int row, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    grid->addWidget(label, row, 0);
+}
+
+}  // namespace
+
 CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
     : QDialog(parent), owner_(owner) {
     setObjectName(QStringLiteral("renderSettings"));
     setWindowTitle(QStringLiteral("Réglages du rendu"));
     auto* layout = new QVBoxLayout(this);
     // A grid, so that the three sliders line up and have one length whatever their spin boxes
-    // show; each label is its control's buddy, which makes its letter after "&" a shortcut.
+    // show.
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
     int row = 0;
-    const auto addLabel = [&](const QString& text, QWidget* buddy) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(buddy);
-        grid->addWidget(label, row, 0);
-    };
-
-    background_ = new QComboBox(this);
-    background_->addItem(QStringLiteral("Blanc"), WHITE);
-    background_->addItem(QStringLiteral("Noir"), BLACK);
-    background_->setToolTip(QStringLiteral("Le fond des images en densité"));
-    addLabel(QStringLiteral("&Fond :"), background_);
-    grid->addWidget(background_, row++, 1, 1, 2);
-    connect(background_, &QComboBox::activated, this, [this](int index) {
-        if (updating_ || index < 0) {
-            return;
-        }
-        FernLook look = owner_.Look();
-        look.tone.background = background_->itemData(index).toUInt();
-        ChangeLook(look, "le réglage du fond", {});
-    });
-
+    AddBackground(grid, row++);
     for (int k = 0; k < SETTINGS; ++k) {
-        const auto setting = static_cast<Setting>(k);
-        const SettingInfo& info = Info(setting);
-        auto* slider = new QSlider(Qt::Horizontal, this);
-        slider->setRange(0, SLIDER_STEPS);
-        slider->setPageStep(SLIDER_STEPS / 10);
-        slider->setMinimumWidth(SLIDER_MIN_WIDTH);
-        auto* spin = new UserNumberBox(this);
-        spin->setRange(info.low, info.high);
-        spin->setDecimals(SPIN_DECIMALS);
-        spin->setSingleStep(info.logarithmic ? 0.1 : 0.05);
-        // A typed value counts when it is complete (Entrée or leaving the box), not at each
-        // keystroke.
-        spin->setKeyboardTracking(false);
-        // The shortcut goes to the slider, which the arrow keys then move; Tab reaches the box.
-        addLabel(QString::fromUtf8(info.label), slider);
-        grid->addWidget(slider, row, 1);
-        grid->addWidget(spin, row++, 2);
-        sliders_[setting] = slider;
-        spinBoxes_[setting] = spin;
-
-        connect(slider, &QAbstractSlider::valueChanged, this, [this, setting](int position) {
-            if (!updating_) {
-                ChangeSetting(setting, SettingAtPosition(setting, position));
-            }
-        });
-        // A drag of the thumb is one undo step, however long it pauses.
-        connect(slider, &QAbstractSlider::sliderPressed, this,
-                [this, setting] { owner_.BeginGesture(Info(setting).gesture); });
-        connect(slider, &QAbstractSlider::sliderReleased, this,
-                [this] { owner_.EndGesture(); });
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, setting](double value) {
-            if (!updating_) {
-                ChangeSetting(setting, value);
-            }
-        });
+        AddSetting(grid, row++, static_cast<Setting>(k));
     }
     grid->setColumnStretch(1, 1);
-
-    quality_ = new QSpinBox(this);
-    quality_->setRange(static_cast<int>(MIN_TARGET_QUALITY), static_cast<int>(MAX_TARGET_QUALITY));
-    quality_->setSingleStep(QUALITY_STEP);
-    quality_->setSuffix(QStringLiteral(" points/pixel"));
-    quality_->setKeyboardTracking(false);
-    quality_->setToolTip(
-        QStringLiteral("Une image en densité s'affine jusqu'à cette qualité, puis s'arrête"));
-    addLabel(QStringLiteral("&Qualité visée :"), quality_);
-    grid->addWidget(quality_, row++, 1, 1, 2);
-    connect(quality_, &QSpinBox::valueChanged, this, [this](int value) {
-        if (updating_) {
-            return;
-        }
-        FernLook look = owner_.Look();
-        look.targetQuality = value;
-        ChangeLook(look, "le réglage de la qualité visée", "render-quality");
-    });
+    AddQuality(grid, row);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -225,6 +166,79 @@ CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
         }
     });
     FollowOwner();
+}
+
+void CRenderSettingsDlg::AddBackground(QGridLayout* grid, int row) {
+    background_ = new QComboBox(this);
+    background_->addItem(QStringLiteral("Blanc"), WHITE);
+    background_->addItem(QStringLiteral("Noir"), BLACK);
+    background_->setToolTip(QStringLiteral("Le fond des images en densité"));
+    AddLabel(this, grid, row, QStringLiteral("&Fond :"), background_);
+    grid->addWidget(background_, row, 1, 1, 2);
+    connect(background_, &QComboBox::activated, this, [this](int index) {
+        if (updating_ || index < 0) {
+            return;
+        }
+        FernLook look = owner_.Look();
+        look.tone.background = background_->itemData(index).toUInt();
+        ChangeLook(look, "le réglage du fond", {});
+    });
+}
+
+void CRenderSettingsDlg::AddSetting(QGridLayout* grid, int row, Setting setting) {
+    const SettingInfo& info = Info(setting);
+    auto* slider = new QSlider(Qt::Horizontal, this);
+    slider->setRange(0, SLIDER_STEPS);
+    slider->setPageStep(SLIDER_STEPS / 10);
+    slider->setMinimumWidth(SLIDER_MIN_WIDTH);
+    auto* spin = new UserNumberBox(this);
+    spin->setRange(info.low, info.high);
+    spin->setDecimals(SPIN_DECIMALS);
+    spin->setSingleStep(info.logarithmic ? 0.1 : 0.05);
+    // A typed value counts when it is complete (Entrée or leaving the box), not at each
+    // keystroke.
+    spin->setKeyboardTracking(false);
+    // The shortcut goes to the slider, which the arrow keys then move; Tab reaches the box.
+    AddLabel(this, grid, row, QString::fromUtf8(info.label), slider);
+    grid->addWidget(slider, row, 1);
+    grid->addWidget(spin, row, 2);
+    sliders_[setting] = slider;
+    spinBoxes_[setting] = spin;
+
+    connect(slider, &QAbstractSlider::valueChanged, this, [this, setting](int position) {
+        if (!updating_) {
+            ChangeSetting(setting, SettingAtPosition(setting, position));
+        }
+    });
+    // A drag of the thumb is one undo step, however long it pauses.
+    connect(slider, &QAbstractSlider::sliderPressed, this,
+            [this, setting] { owner_.BeginGesture(Info(setting).gesture); });
+    connect(slider, &QAbstractSlider::sliderReleased, this, [this] { owner_.EndGesture(); });
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, setting](double value) {
+        if (!updating_) {
+            ChangeSetting(setting, value);
+        }
+    });
+}
+
+void CRenderSettingsDlg::AddQuality(QGridLayout* grid, int row) {
+    quality_ = new QSpinBox(this);
+    quality_->setRange(static_cast<int>(MIN_TARGET_QUALITY), static_cast<int>(MAX_TARGET_QUALITY));
+    quality_->setSingleStep(QUALITY_STEP);
+    quality_->setSuffix(QStringLiteral(" points/pixel"));
+    quality_->setKeyboardTracking(false);
+    quality_->setToolTip(
+        QStringLiteral("Une image en densité s'affine jusqu'à cette qualité, puis s'arrête"));
+    AddLabel(this, grid, row, QStringLiteral("&Qualité visée :"), quality_);
+    grid->addWidget(quality_, row, 1, 1, 2);
+    connect(quality_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (updating_) {
+            return;
+        }
+        FernLook look = owner_.Look();
+        look.targetQuality = value;
+        ChangeLook(look, "le réglage de la qualité visée", "render-quality");
+    });
 }
 
 CRenderSettingsDlg::~CRenderSettingsDlg() {

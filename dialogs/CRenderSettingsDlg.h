@@ -13,6 +13,7 @@ class FernOwner;
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QSlider;
 class QSpinBox;
 
@@ -48,6 +49,10 @@ public:
 
 private:
     FernOwner& owner_;
+    // The rows of the grid: the background, one setting's slider and box, the quality.
+    void AddBackground(QGridLayout* grid, int row);
+    void AddSetting(QGridLayout* grid, int row, Setting setting);
+    void AddQuality(QGridLayout* grid, int row);
     // The controls show the owner's look.
     void FollowOwner();
     // Moves the dialog beside the main window, where it hides none of the picture.

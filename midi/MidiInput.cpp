@@ -110,6 +110,75 @@ void CloseOnWorker(std::shared_ptr<Connection> connection) {
     }
 }
 
+// The client an input opens on, and how it opens its port.
+struct InputClient {
+    std::unique_ptr<RtMidiIn> client;
+    std::shared_ptr<JackServerWatch> jackWatch;  // set for a JACK client
+    std::function<void(RtMidiIn&)> open;
+    bool found = false;
+    std::optional<MidiPortInfo> port;  // the listed port; none for the virtual one
+};
+
+// A client for the virtual port: ALSA's sequencer where it runs, else JACK.
+InputClient VirtualClient() {
+    InputClient chosen;
+    chosen.client = MakeMidiClient(MidiSystem::Alsa);
+    if (!chosen.client) {
+        chosen.jackWatch = JackServerWatch::Open();
+        if (chosen.jackWatch) {
+            chosen.client = MakeMidiClient(MidiSystem::Jack);
+        }
+    }
+    chosen.found = chosen.client != nullptr;
+    chosen.open = [](RtMidiIn& c) { c.openVirtualPort(VIRTUAL_PORT_NAME); };
+    return chosen;
+}
+
+// The first listed port the choice names (for the default, the wanted device's), with the
+// client that listed it taken out of the list; nothing found when no port matches.
+InputClient ListedClient(MidiPortList& list, const MidiChoice& choice, const std::string& wanted) {
+    InputClient chosen;
+    for (auto& entry : list.ports) {
+        const bool match = choice.kind == MidiChoice::Kind::Default
+                               ? MatchesDeviceName(entry.info.productName, wanted)
+                               : entry.info.productName == choice.port;
+        if (!match) {
+            continue;
+        }
+        chosen.found = true;
+        chosen.port = entry.info;
+        if (entry.info.system == MidiSystem::Jack) {
+            chosen.jackWatch = list.jackWatch;
+        }
+        const unsigned int number = entry.number;
+        chosen.open = [number](RtMidiIn& c) { c.openPort(number, INPUT_PORT_NAME); };
+        for (auto& owned : list.clients) {
+            if (owned.get() == entry.client) {
+                chosen.client = std::move(owned);
+            }
+        }
+        break;
+    }
+    return chosen;
+}
+
+// The input running on the chosen client, or none when it does not start. A client of a JACK
+// server that ended cannot be closed: it is kept.
+std::shared_ptr<Connection> StartConnection(InputClient& chosen, const std::shared_ptr<Sink>& sink,
+                                            bool isVirtual) {
+    if (chosen.client && StartInput(*chosen.client, sink.get(), chosen.open, isVirtual)) {
+        auto connection = std::make_shared<Connection>();
+        connection->sink = sink;
+        connection->client = std::move(chosen.client);
+        connection->jackWatch = std::move(chosen.jackWatch);
+        return connection;
+    }
+    if (chosen.client && chosen.jackWatch && chosen.jackWatch->Ended()) {
+        KeepForever(std::shared_ptr<RtMidiIn>(std::move(chosen.client)));
+    }
+    return nullptr;
+}
+
 void ReportOpenError() {
     std::cout << MIDI_OPEN_ERROR << std::flush;
 }
@@ -229,53 +298,13 @@ void MidiInputManager::Open(const MidiChoice& choice, std::chrono::milliseconds 
             for (const auto& entry : list.ports) {
                 result.productNames.push_back(entry.info.productName);
             }
-            std::unique_ptr<RtMidiIn> client;
-            std::shared_ptr<JackServerWatch> jackWatch;
-            std::function<void(RtMidiIn&)> open;
-            if (choice.kind == MidiChoice::Kind::Virtual) {
-                // ALSA's sequencer where it runs, else JACK.
-                client = MakeMidiClient(MidiSystem::Alsa);
-                if (!client) {
-                    jackWatch = JackServerWatch::Open();
-                    if (jackWatch) {
-                        client = MakeMidiClient(MidiSystem::Jack);
-                    }
-                }
-                result.found = client != nullptr;
-                open = [](RtMidiIn& c) { c.openVirtualPort(VIRTUAL_PORT_NAME); };
-            } else {
-                for (auto& entry : list.ports) {
-                    const bool match = choice.kind == MidiChoice::Kind::Default
-                                           ? MatchesDeviceName(entry.info.productName, wanted)
-                                           : entry.info.productName == choice.port;
-                    if (!match) {
-                        continue;
-                    }
-                    result.found = true;
-                    result.port = entry.info;
-                    if (entry.info.system == MidiSystem::Jack) {
-                        jackWatch = list.jackWatch;
-                    }
-                    const unsigned int number = entry.number;
-                    open = [number](RtMidiIn& c) { c.openPort(number, INPUT_PORT_NAME); };
-                    for (auto& owned : list.clients) {
-                        if (owned.get() == entry.client) {
-                            client = std::move(owned);
-                        }
-                    }
-                    break;
-                }
-            }
-            if (client &&
-                StartInput(*client, sink.get(), open, choice.kind == MidiChoice::Kind::Virtual)) {
-                auto connection = std::make_shared<Connection>();
-                connection->sink = sink;
-                connection->client = std::move(client);
-                connection->jackWatch = std::move(jackWatch);
-                result.connection = std::move(connection);
-            } else if (client && jackWatch && jackWatch->Ended()) {
-                KeepForever(std::shared_ptr<RtMidiIn>(std::move(client)));
-            }
+            InputClient chosen = choice.kind == MidiChoice::Kind::Virtual
+                                     ? VirtualClient()
+                                     : ListedClient(list, choice, wanted);
+            result.found = chosen.found;
+            result.port = chosen.port;
+            result.connection =
+                StartConnection(chosen, sink, choice.kind == MidiChoice::Kind::Virtual);
             // The other clients close here, with the libraries quiet.
         }
         DropOnMainThread(sink);
@@ -538,13 +567,13 @@ void MidiInputManager::Poll() {
                 }
             }
         }
-        Send(mailbox, [this, generation, systemUp, ports = std::move(ports),
-                       listed = std::move(listed)] {
-            listing_ = false;
-            if (generation == generation_) {
-                OnPortsListed(ports, listed, systemUp);
-            }
-        });
+        Send(mailbox,
+             [this, generation, systemUp, ports = std::move(ports), listed = std::move(listed)] {
+                 listing_ = false;
+                 if (generation == generation_) {
+                     OnPortsListed(ports, listed, systemUp);
+                 }
+             });
     });
 }
 

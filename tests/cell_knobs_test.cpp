@@ -32,8 +32,8 @@
 #include "MidiLearn.h"
 #include "MidiState.h"
 #include "ResourceIds.h"
-#include "TransformationsDock.h"
 #include "TestApp.h"
+#include "TransformationsDock.h"
 
 namespace {
 

@@ -73,9 +73,9 @@
 #include "ResourceIds.h"
 #include "Resources.h"
 #include "TerminationSignals.h"
+#include "TestApp.h"
 #include "ViewHarness.h"
 #include "WindowPlacement.h"
-#include "TestApp.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ TEST_F(DocumentTest, TheModifiedMarkAndTheEditMenuFollowTheUndoHistory) {
     EXPECT_FALSE(undo->isEnabled());
 
     AppObjects().Owner().Change({"le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
-                                 [] { FernModel::A4.m[0][0] += 0.01; });
+                                [] { FernModel::A4.m[0][0] += 0.01; });
     EXPECT_TRUE(frame->isWindowModified());
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), QStringLiteral("&Annuler le déplacement du curseur A4[0][0]\tCtrl+Z"));
@@ -367,7 +367,7 @@ TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
         const FernFigure before = CaptureFern();
         // A slider's change, through the fern's owner: the window's modified mark follows.
         AppObjects().Owner().Change({"le déplacement", {}, Redraw::Over, false},
-                                     [] { FernModel::A4.m[0][1] += 0.01; });
+                                    [] { FernModel::A4.m[0][1] += 0.01; });
         EXPECT_TRUE(frame->isWindowModified());
         const FernFigure changed = CaptureFern();
 
@@ -1673,12 +1673,14 @@ TEST_F(DocumentTest, CommandLinePrintTakesTheFilesFigure) {
 
     // An empty file prints the start fern, whatever the model held.
     ASSERT_TRUE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), ifs));
-    EXPECT_TRUE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("vide.vdr", QByteArray())));
+    EXPECT_TRUE(
+        CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("vide.vdr", QByteArray())));
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
     // A file that holds no figure, a faulty IFS file and what is not a regular file are refused.
-    EXPECT_FALSE(
-        CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("lettre.txt", "une fougère\nrien d'autre\n")));
-    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(
+        AppObjects().Owner(), MakeFile("lettre.txt", "une fougère\nrien d'autre\n")));
+    EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(),
+                                              MakeFile("fautive.ifs", FAULTY_IFS[0].text)));
     EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), dir.path()));
     EXPECT_FALSE(CVandrelApp::LoadFileToPrint(AppObjects().Owner(), dir.filePath("absente.ifs")));
 }

@@ -9,10 +9,10 @@
 
 #include "FernModel.h"
 #include "MidiClock.h"
-#include "MidiRouter.h"
-#include "Program.h"
 #include "MidiEvents.h"
+#include "MidiRouter.h"
 #include "MidiState.h"
+#include "Program.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Program.h"
 #include "ConsoleCapture.h"
 #include "MidiBindings.h"
 #include "MidiChoice.h"
 #include "MidiDevices.h"
 #include "MidiInput.h"
 #include "MidiState.h"
+#include "Program.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Program.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "InvalidateProbe.h"
 #include "Messages.h"
 #include "MidiEvents.h"
 #include "MidiState.h"
+#include "Program.h"
 #include "ViewWindow.h"
 
 using namespace FernModel;

@@ -28,10 +28,10 @@ struct FuzzedMidi {
     FernOwner owner;
     MidiClock clock;
     MidiRouter router{owner, clock, {}};
-    MidiMessageQueue queue{[this](std::uint32_t word, std::uint32_t elapsedMs,
-                                  std::int64_t arrivalNs) {
-        router.MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
-    }};
+    MidiMessageQueue queue{
+        [this](std::uint32_t word, std::uint32_t elapsedMs, std::int64_t arrivalNs) {
+            router.MidiInCallbackAt(0, word, elapsedMs, arrivalNs);
+        }};
 };
 
 FuzzedMidi& Midi() {

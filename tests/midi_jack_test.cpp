@@ -17,8 +17,8 @@
 #include "MidiChoice.h"
 #include "MidiController.h"
 #include "MidiInput.h"
-#include "Program.h"
 #include "MidiState.h"
+#include "Program.h"
 #include "ViewHarness.h"
 
 using namespace FernModel;
@@ -174,14 +174,11 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         EXPECT_EQ(first.Finish(), 0);
     }
     ASSERT_TRUE(HandleUntil(
-        [this] {
-            return program.MidiInput().CurrentState() == MidiInputManager::State::Waiting;
-        },
+        [this] { return program.MidiInput().CurrentState() == MidiInputManager::State::Waiting; },
         WAIT_MS));
     EXPECT_EQ(notices, QStringList{QStringLiteral("L'entrée MIDI Reconnect Test (JACK) a disparu : "
                                                   "vandrel la rouvrira dès qu'elle reviendra.")});
-    EXPECT_EQ(program.MidiInput().PaneText(),
-              QStringLiteral("MIDI : Reconnect Test (attendue)"));
+    EXPECT_EQ(program.MidiInput().PaneText(), QStringLiteral("MIDI : Reconnect Test (attendue)"));
 
     // Started with no MIDI thread running.
     MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
@@ -193,8 +190,7 @@ TEST_F(MidiJackTest, APortThatGoesAwayIsReopenedWhenItComesBack) {
         WAIT_MS));
     EXPECT_EQ(notices.value(1), QStringLiteral("L'entrée MIDI Reconnect Test (JACK) est revenue : "
                                                "elle est rouverte."));
-    EXPECT_EQ(program.MidiInput().PaneText(),
-              QStringLiteral("MIDI : Reconnect Test (JACK)"));
+    EXPECT_EQ(program.MidiInput().PaneText(), QStringLiteral("MIDI : Reconnect Test (JACK)"));
     ASSERT_TRUE(second.WaitForLine("sent 1"));
     EXPECT_TRUE(HandleUntil([] { return MidiState::lastControllerValue == 20.0; }, WAIT_MS));
     EXPECT_EQ(second.Finish(), 0);

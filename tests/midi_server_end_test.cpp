@@ -15,9 +15,9 @@
 #include "MidiChoice.h"
 #include "MidiController.h"
 #include "MidiInput.h"
-#include "Program.h"
 #include "MidiState.h"
 #include "PrivateJackServer.h"
+#include "Program.h"
 
 #ifdef __SANITIZE_THREAD__
 // The clients of a server that ended are never closed, so JACK's threads for them stay to the

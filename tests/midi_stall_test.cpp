@@ -14,9 +14,9 @@
 #include "ConsoleCapture.h"
 #include "MidiController.h"
 #include "MidiInput.h"
-#include "Program.h"
 #include "MidiState.h"
 #include "PrivateJackServer.h"
+#include "Program.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // OSC as the program receives it: from oscsend in another process, from a socket of the test,
 // and in a flood from another thread; where it listens; the settings and the dialog.
-#include <memory>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,9 +224,9 @@ TEST_F(OscInputTest, IgnoredMessagesChangeNothingAndTheStatusBarCountsThem) {
     FernFigure expected = start;
     expected.maps[2].e = 0.125;
     EXPECT_TRUE(SameMaps(CaptureFern(), expected));
-    EXPECT_EQ(
-        input->PaneText(),
-        QStringLiteral("OSC : port %1, %2 messages ignorés").arg(input->Port()).arg(ignored.size()));
+    EXPECT_EQ(input->PaneText(), QStringLiteral("OSC : port %1, %2 messages ignorés")
+                                     .arg(input->Port())
+                                     .arg(ignored.size()));
 }
 
 // K numbers the figure's own maps: in a figure of three maps, 3 is the main map and 4 none,

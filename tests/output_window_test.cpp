@@ -20,8 +20,8 @@
 #include "FernOwner.h"
 #include "OutputWindow.h"
 #include "ResourceIds.h"
-#include "ViewHarness.h"
 #include "TestApp.h"
+#include "ViewHarness.h"
 
 namespace {
 

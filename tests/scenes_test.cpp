@@ -64,7 +64,8 @@ constexpr char DRAGON[] =
     "}\n";
 
 void ProgramChange(int channel, int program) {
-    AppObjects().Midi().MidiInCallback(0, static_cast<std::uint32_t>((0xC0 | (channel - 1)) | program << 8), 0);
+    AppObjects().Midi().MidiInCallback(
+        0, static_cast<std::uint32_t>((0xC0 | (channel - 1)) | program << 8), 0);
 }
 
 std::vector<PixelPoint> Table() {
@@ -513,8 +514,9 @@ TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
     };
     const auto ticksEndingAt = [](double bpm, std::int64_t endNs) {
         for (int i = 24; i >= 0; --i) {
-            AppObjects().Midi().MidiInCallbackAt(0, MidiClock::TICK, 0,
-                             endNs - std::llround(i * 60e9 / (bpm * MidiClock::TICKS_PER_BEAT)));
+            AppObjects().Midi().MidiInCallbackAt(
+                0, MidiClock::TICK, 0,
+                endNs - std::llround(i * 60e9 / (bpm * MidiClock::TICKS_PER_BEAT)));
         }
     };
     EXPECT_EQ(frame->TempoPaneText(), QString());

@@ -28,8 +28,8 @@
 #include "Messages.h"
 #include "MidiLearn.h"
 #include "ResourceIds.h"
-#include "TransformationsDock.h"
 #include "TestApp.h"
+#include "TransformationsDock.h"
 
 namespace {
 

@@ -13,20 +13,13 @@
 #include "DensityRenderer.h"
 #include "FernFile.h"
 #include "MapGeometry.h"
+#include "Rendering.h"
+#include "ViewPictures.h"
 #include "ViewWindow.h"
 
 class FernOwner;
 
 class QWindow;
-
-// How the view draws the figure: the point table's strokes, or the density picture that
-// refines while nothing changes.
-enum class Rendering { Points, Density };
-
-// The rendering kept in the settings (View/Rendering), Points when there is none or it makes
-// no sense; and the rendering to keep.
-Rendering SavedRendering();
-void SaveRendering(Rendering rendering);
 
 // The one view of the main window: paints the point table on a retained canvas, zooms with the
 // wheel (about the fern's origin; with Ctrl, about the pointer) and pans with a left-button drag,
@@ -173,18 +166,3 @@ private:
     Rendering rendering_ = Rendering::Points;
     DensityRenderer renderer_;
 };
-
-// Draws the picture as an erasing repaint of the view shows it (white, the table at the pan
-// offset) into an image of the given size, without a window.
-QImage RenderStartPicture(QSize size);
-// The same fern drawn `factor` times as large into an image `factor` times the size, with
-// `factor` squared times as many points, run on a copy of the model: the model, its table and
-// its generator do not change.
-QImage RenderEnlarged(QSize size, int factor);
-// The view that shows in a picture of `size` the region the view of `viewSize` shows, centred and
-// scaled to fit (ViewInPicture).
-FernView RegionView(QSize viewSize, QSize size);
-// That region drawn into an image of `size`, run on a copy of the model, with as many points per
-// area of the figure as the view (up to 16 times the table's count); a null image when it does
-// not fit in memory.
-QImage RenderRegion(QSize viewSize, QSize size);

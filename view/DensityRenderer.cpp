@@ -102,8 +102,7 @@ QImage RenderDensityPicture(const FernLook& look, QSize viewSize, int factor, do
     view.panY = ClampToInt32(std::int64_t{view.panY} * factor);
     figure.view = view;
     DensityRequest request =
-        DensityRequestFor(figure, look, viewSize.width() * factor,
-                          viewSize.height() * factor);
+        DensityRequestFor(figure, look, viewSize.width() * factor, viewSize.height() * factor);
     request.job.originX = FERN_ORIGIN_X * factor;
     request.job.originY = FERN_ORIGIN_Y * factor;
     request.targetQuality = quality;
@@ -297,77 +296,97 @@ bool DensityRenderer::CountPass(const DensityJob& job, std::int64_t firstChain,
     return !cancel_;
 }
 
-void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t generation) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+namespace {
+
+// A job with nothing to count shows the background alone, where there is a picture at all.
+DensityPicture BackgroundPicture(const DensityRequest& request) {
     const DensityJob& job = request.job;
-    const auto post = [this, generation](DensityPicture picture) {
-        picture.generation = generation;
-        PostCall(this, [this, picture = std::move(picture)] { Take(picture); });
-    };
-    if (!IsRunnable(job) || job.supersample != 1) {
-        // Nothing to count: the background alone, where there is a picture at all.
-        DensityPicture picture;
-        if (job.width > 0 && job.height > 0 && job.width <= MAX_DENSITY_SIDE &&
-            job.height <= MAX_DENSITY_SIDE) {
-            picture.image = QImage(job.width, job.height, QImage::Format_RGB32);
-            picture.image.fill(QColor::fromRgb(request.tone.background));
-        }
-        picture.final = true;
-        post(std::move(picture));
-        return;
+    DensityPicture picture;
+    if (job.width > 0 && job.height > 0 && job.width <= MAX_DENSITY_SIDE &&
+        job.height <= MAX_DENSITY_SIDE) {
+        picture.image = QImage(job.width, job.height, QImage::Format_RGB32);
+        picture.image.fill(QColor::fromRgb(request.tone.background));
     }
-    const std::int64_t target = TargetChains(request);
-    if (pacing_.preview) {
-        // A smaller picture first, counted on this thread alone into a buffer kept from one
-        // request to the next, then shown enlarged: the first picture of a change comes within
-        // a frame. It takes a few milliseconds and is never cut short, so that a flood of
-        // changes still shows a picture of each change the thread gets to.
-        // In a flood of changes, at most one preview a frame: the window's thread, which
-        // handles the changes, keeps its share of the processor.
-        {
-            std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
-                                 [this] { return quit_.load(); })) {
-                return;
-            }
-        }
-        if (cancel_) {
-            return;
-        }
-        lastPreview_ = Clock::now();
-        const DensityJob small = PreviewJob(job);
-        if (preview_.width != small.width || preview_.height != small.height) {
-            preview_ = DensityBuffer::For(small);
-        } else {
-            std::fill(preview_.cells.begin(), preview_.cells.end(), DensityCell{});
-            preview_.chains = 0;
-        }
-        const std::int64_t chains = std::max<std::int64_t>(
-            1, ChainsForPoints(small, std::max<std::int64_t>(1, pacing_.firstPassPoints)));
-        Accumulate(small, 0, chains, preview_);
-        const std::vector<std::uint32_t> pixels =
-            ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone);
-        DensityPicture picture;
-        picture.image = Enlarged(pixels, small.width, small.height, job.width, job.height);
-        picture.chains = 0;
-        post(std::move(picture));
-        // Changes often come in a flood (a knob turned, a drag): the whole picture begins once
-        // they pause for a frame.
+    picture.final = true;
+    return picture;
+}
+
+}  // namespace
+
+void DensityRenderer::Post(DensityPicture picture, std::uint64_t generation) {
+    picture.generation = generation;
+    PostCall(this, [this, picture = std::move(picture)] { Take(picture); });
+}
+
+bool DensityRenderer::Preview(const DensityRequest& request, std::uint64_t generation) {
+    const DensityJob& job = request.job;
+    // A smaller picture first, counted on this thread alone into a buffer kept from one
+    // request to the next, then shown enlarged: the first picture of a change comes within
+    // a frame. It takes a few milliseconds and is never cut short, so that a flood of
+    // changes still shows a picture of each change the thread gets to.
+    // In a flood of changes, at most one preview a frame: the window's thread, which
+    // handles the changes, keeps its share of the processor.
+    {
         std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::milliseconds(pacing_.settleMs),
-                           [this] { return quit_.load() || cancel_.load(); })) {
-            return;
+        if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
+                             [this] { return quit_.load(); })) {
+            return false;
         }
     }
+    if (cancel_) {
+        return false;
+    }
+    lastPreview_ = std::chrono::steady_clock::now();
+    const DensityJob small = PreviewJob(job);
+    if (preview_.width != small.width || preview_.height != small.height) {
+        preview_ = DensityBuffer::For(small);
+    } else {
+        std::fill(preview_.cells.begin(), preview_.cells.end(), DensityCell{});
+        preview_.chains = 0;
+    }
+    const std::int64_t chains = std::max<std::int64_t>(
+        1, ChainsForPoints(small, std::max<std::int64_t>(1, pacing_.firstPassPoints)));
+    Accumulate(small, 0, chains, preview_);
+    const std::vector<std::uint32_t> pixels =
+        ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone);
+    DensityPicture picture;
+    picture.image = Enlarged(pixels, small.width, small.height, job.width, job.height);
+    picture.chains = 0;
+    Post(std::move(picture), generation);
+    // Changes often come in a flood (a knob turned, a drag): the whole picture begins once
+    // they pause for a frame.
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(pacing_.settleMs),
+                           [this] { return quit_.load() || cancel_.load(); });
+}
+
+bool DensityRenderer::ClearCounts(const DensityJob& job) {
     // The counts of every thread, kept from one request to the next and set to zero here.
     counts_.resize(static_cast<std::size_t>(Threads(job)));
     for (DensityBuffer& counts : counts_) {
         if (counts.width != job.CellWidth() || counts.height != job.CellHeight()) {
             counts = DensityBuffer::For(job);
         } else if (!Clear(counts, cancel_)) {
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t generation) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const DensityJob& job = request.job;
+    if (!IsRunnable(job) || job.supersample != 1) {
+        Post(BackgroundPicture(request), generation);
+        return;
+    }
+    const std::int64_t target = TargetChains(request);
+    if (pacing_.preview && !Preview(request, generation)) {
+        return;
+    }
+    if (!ClearCounts(job)) {
+        return;
     }
     std::int64_t done = 0;
     std::int64_t passPoints = std::max<std::int64_t>(1, pacing_.firstPassPoints);
@@ -392,7 +411,7 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
         picture.quality = Quality(job, done);
         picture.final = done >= target || seconds >= pacing_.timeLimitSeconds;
         const bool final = picture.final;
-        post(std::move(picture));
+        Post(std::move(picture), generation);
         if (final) {
             return;
         }

@@ -121,6 +121,14 @@ private:
     void Work();
     // Runs the passes of one request; returns when it is done, replaced or stopped.
     void Refine(const DensityRequest& request, std::uint64_t generation);
+    // Hands a picture of the request `generation` to the renderer's thread.
+    void Post(DensityPicture picture, std::uint64_t generation);
+    // Shows a small picture of the request at once, then waits for the changes to pause:
+    // false when the request was replaced meanwhile or the renderer goes.
+    bool Preview(const DensityRequest& request, std::uint64_t generation);
+    // Sets the counts of every counting thread to zero, sized for the job; false when the
+    // request was replaced meanwhile.
+    bool ClearCounts(const DensityJob& job);
     // Between passes while paused: false when the request was replaced or the renderer goes.
     bool WaitWhilePaused();
     // The threads that count a job's whole picture.

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CVandrelView.h"
 #include "DensityRenderer.h"
 #include "Messages.h"
 #include "ResourceIds.h"
 #include "Resources.h"
+#include "ViewPictures.h"
 
 namespace Printing {
 
@@ -114,11 +114,10 @@ void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering,
                         const FernLook& look) {
     QPrintPreviewDialog preview(&Printer(), parent);
     // The page the printer would put out, through the same drawing.
-    QObject::connect(
-        &preview, &QPrintPreviewDialog::paintRequested,
-        [viewSize, rendering, look](QPrinter* printer) {
-            PrintPages(*printer, viewSize, rendering, look);
-        });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                     [viewSize, rendering, look](QPrinter* printer) {
+                         PrintPages(*printer, viewSize, rendering, look);
+                     });
     // A close button, as the print preview's toolbar has on the desktop this program follows.
     if (auto* toolBar = preview.findChild<QToolBar*>()) {
         toolBar->addSeparator();

@@ -4,7 +4,8 @@
 #include <QSize>
 #include <cstdint>
 
-#include "CVandrelView.h"
+#include "FernLook.h"
+#include "Rendering.h"
 
 class QPainter;
 class QPrinter;
