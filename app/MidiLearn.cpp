@@ -14,6 +14,7 @@
 #include "FernFile.h"
 #include "MidiAssociationsDlg.h"
 #include "MidiEvents.h"
+#include "ModelFigure.h"
 #include "Settings.h"
 #include "TransformationsDock.h"
 

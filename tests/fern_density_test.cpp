@@ -14,6 +14,7 @@
 #include "FernDensity.h"
 #include "FernFile.h"
 #include "FernModel.h"
+#include "ModelFigure.h"
 #include "PlainDensity.h"
 
 namespace {
