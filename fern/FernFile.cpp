@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -477,6 +478,173 @@ bool SameBits(const std::vector<double>& x, const std::vector<double>& y) {
     });
 }
 
+IfsReadResult Foreign() {
+    IfsReadResult result;
+    result.kind = IfsReadResult::Kind::Foreign;
+    return result;
+}
+
+// The start of an entry: its name, the line of the name (0-based), the line of its "{" and the
+// text after the "{" on that line.
+struct EntryStart {
+    std::string_view name;
+    std::size_t nameLine = 0;
+    std::size_t braceLine = 0;
+    std::string_view rest;
+
+    int EntryLine() const { return static_cast<int>(nameLine) + 1; }
+};
+
+// The entry's name: the first words of the file, then "{" on the same line or the next. What
+// ReadIfs gives instead when the text has no such start.
+std::variant<EntryStart, IfsReadResult> FindEntryStart(const std::vector<Line>& lines) {
+    std::size_t index = 0;
+    while (index < lines.size() && Trim(lines[index].content).empty()) {
+        ++index;
+    }
+    if (index == lines.size()) {
+        return Foreign();  // comments only
+    }
+    EntryStart start;
+    start.name = Trim(lines[index].content);
+    start.nameLine = index;
+    if (const std::size_t brace = start.name.find('{'); brace != std::string_view::npos) {
+        start.rest = start.name.substr(brace + 1);
+        start.name = Trim(start.name.substr(0, brace));
+        start.braceLine = index;
+        return start;
+    }
+    ++index;
+    while (index < lines.size() && Trim(lines[index].content).empty()) {
+        ++index;
+    }
+    if (index == lines.size()) {
+        return Foreign();
+    }
+    if (Trim(lines[index].content).front() != '{') {
+        // A name of one word followed by the rows of a map is an entry that lost its brace.
+        if (Words(start.name).size() == 1 && IsMapRow(lines[index].content)) {
+            return Invalid(static_cast<int>(index) + 1,
+                           "« { » manque avant les applications de l'entrée " + Quoted(start.name) +
+                               " ; ajoutez-le après son nom");
+        }
+        return Foreign();
+    }
+    start.rest = Trim(lines[index].content).substr(1);
+    start.braceLine = index;
+    return start;
+}
+
+// A name is one word, maybe followed by a tag in brackets such as "(3D)"; a line of several
+// words before a brace is text or code of another kind. A figure in 3-D is refused by name.
+std::optional<IfsReadResult> CheckEntryName(const EntryStart& entry) {
+    const std::string_view name = entry.name;
+    const std::vector<std::string_view> nameWords = Words(name);
+    const bool tagged = nameWords.size() == 2 && nameWords[1].front() == '(';
+    if (name.empty() || name.find('}') != std::string_view::npos ||
+        (nameWords.size() > 1 && !tagged)) {
+        return Foreign();
+    }
+    if (SaysThreeD(name)) {
+        return Invalid(entry.EntryLine(), "l'entrée " + Quoted(name) +
+                                              " décrit une figure en 3-D (13 nombres par ligne) ; "
+                                              "vandrel ne lit que les figures planes, à 7 nombres "
+                                              "par ligne");
+    }
+    return std::nullopt;
+}
+
+// Adds the row that `words` (not empty) give to `rows`, or says what is wrong with it.
+std::optional<IfsReadResult> ReadRow(const std::vector<std::string_view>& words, int lineNumber,
+                                     std::vector<Row>& rows) {
+    std::array<double, ROW_NUMBERS> numbers{};
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::optional<double> value = ParseNumber(words[k]);
+        if (!value) {
+            return Invalid(lineNumber, NotANumber(words[k]));
+        }
+        if (k < numbers.size()) {
+            numbers[k] = *value;
+        }
+    }
+    if (words.size() != ROW_NUMBERS) {
+        std::string what = std::to_string(words.size()) + " nombres au lieu de 7 (a b c d e f p)";
+        if (words.size() == ROW_NUMBERS_3D) {
+            what +=
+                " : une ligne de 13 nombres décrit une figure en 3-D, que vandrel "
+                "ne lit pas";
+        }
+        return Invalid(lineNumber, what);
+    }
+    if (rows.size() == MAX_MAPS) {
+        const std::string most = std::to_string(MAX_MAPS);
+        return Invalid(lineNumber,
+                       "plus de " + most + " applications ; vandrel en lit " + most + " au plus");
+    }
+    if (numbers[6] < 0) {
+        return Invalid(lineNumber, "la probabilité " + Shortest(numbers[6]) + " est négative");
+    }
+    rows.push_back(
+        {{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]}, numbers[6]});
+    return std::nullopt;
+}
+
+// The entry's rows and comment lines, from the text after its "{" to the "}" that closes it.
+std::optional<IfsReadResult> ReadEntryBody(const std::vector<Line>& lines, const EntryStart& entry,
+                                           std::vector<Row>& rows,
+                                           std::vector<std::string_view>& comments) {
+    bool closed = false;
+    // The text after "{" counts as part of the line that holds it.
+    std::size_t current = entry.braceLine;
+    std::string_view content = entry.rest;
+    for (;;) {
+        const int lineNumber = static_cast<int>(current) + 1;
+        if (!lines[current].comment.empty()) {
+            comments.push_back(lines[current].comment);
+        }
+        const std::size_t brace = content.find('}');
+        const std::vector<std::string_view> words = Words(content.substr(0, brace));
+        if (!words.empty()) {
+            if (auto fault = ReadRow(words, lineNumber, rows)) {
+                return fault;
+            }
+        }
+        if (brace != std::string_view::npos) {
+            closed = true;
+            break;
+        }
+        if (++current == lines.size()) {
+            break;
+        }
+        content = lines[current].content;
+    }
+    if (!closed) {
+        return Invalid(static_cast<int>(lines.size()),
+                       "« } » manque : l'entrée " + Quoted(entry.name) + " ouverte ligne " +
+                           std::to_string(entry.EntryLine()) + " n'est pas fermée");
+    }
+    if (rows.empty()) {
+        return Invalid(entry.EntryLine(),
+                       "l'entrée " + Quoted(entry.name) + " ne contient aucune application");
+    }
+    return std::nullopt;
+}
+
+// The p's must add up to a positive, finite total.
+std::optional<IfsReadResult> CheckProbabilities(const std::vector<Row>& rows,
+                                                const EntryStart& entry) {
+    double total = 0;
+    for (const Row& row : rows) {
+        total += row.p;
+    }
+    if (!(total > 0) || !std::isfinite(total)) {
+        return Invalid(entry.EntryLine(), "la somme des probabilités de l'entrée " +
+                                              Quoted(entry.name) +
+                                              (total > 0 ? " est trop grande" : " est nulle"));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool SameMaps(const FernFigure& x, const FernFigure& y) {
@@ -493,138 +661,28 @@ bool SameMaps(const FernFigure& x, const FernFigure& y) {
 }
 
 IfsReadResult ReadIfs(std::string_view text) {
-    IfsReadResult foreign;
-    foreign.kind = IfsReadResult::Kind::Foreign;
     if (text.find_first_not_of(" \t\r\f\v\n") == std::string_view::npos) {
         return IfsReadResult{};
     }
     if (HasControlBytes(text)) {
-        return foreign;
+        return Foreign();
     }
     const std::vector<Line> lines = SplitLines(text);
-
-    // The entry's name: the first words of the file, then "{" on the same line or the next.
-    std::size_t index = 0;
-    while (index < lines.size() && Trim(lines[index].content).empty()) {
-        ++index;
+    const std::variant<EntryStart, IfsReadResult> start = FindEntryStart(lines);
+    if (const auto* fault = std::get_if<IfsReadResult>(&start)) {
+        return *fault;
     }
-    if (index == lines.size()) {
-        return foreign;  // comments only
+    const EntryStart& entry = std::get<EntryStart>(start);
+    if (auto fault = CheckEntryName(entry)) {
+        return *fault;
     }
-    std::string_view name = Trim(lines[index].content);
-    const std::size_t nameLine = index;
-    std::string_view rest;
-    if (const std::size_t brace = name.find('{'); brace != std::string_view::npos) {
-        rest = name.substr(brace + 1);
-        name = Trim(name.substr(0, brace));
-        ++index;
-    } else {
-        ++index;
-        while (index < lines.size() && Trim(lines[index].content).empty()) {
-            ++index;
-        }
-        if (index == lines.size()) {
-            return foreign;
-        }
-        if (Trim(lines[index].content).front() != '{') {
-            // A name of one word followed by the rows of a map is an entry that lost its brace.
-            if (Words(name).size() == 1 && IsMapRow(lines[index].content)) {
-                return Invalid(static_cast<int>(index) + 1,
-                               "« { » manque avant les applications de l'entrée " + Quoted(name) +
-                                   " ; ajoutez-le après son nom");
-            }
-            return foreign;
-        }
-        rest = Trim(lines[index].content).substr(1);
-        ++index;
-    }
-    // A name is one word, maybe followed by a tag in brackets such as "(3D)"; a line of several
-    // words before a brace is text or code of another kind.
-    const std::vector<std::string_view> nameWords = Words(name);
-    const bool tagged = nameWords.size() == 2 && nameWords[1].front() == '(';
-    if (name.empty() || name.find('}') != std::string_view::npos ||
-        (nameWords.size() > 1 && !tagged)) {
-        return foreign;
-    }
-    const int entryLine = static_cast<int>(nameLine) + 1;
-    if (SaysThreeD(name)) {
-        return Invalid(entryLine, "l'entrée " + Quoted(name) +
-                                      " décrit une figure en 3-D (13 nombres par ligne) ; "
-                                      "vandrel ne lit que les figures planes, à 7 nombres par "
-                                      "ligne");
-    }
-
     std::vector<Row> rows;
     std::vector<std::string_view> comments;
-    bool closed = false;
-    // The text after "{" counts as part of the line that holds it.
-    std::size_t current = index - 1;
-    std::string_view content = rest;
-    for (;;) {
-        const int lineNumber = static_cast<int>(current) + 1;
-        if (!lines[current].comment.empty()) {
-            comments.push_back(lines[current].comment);
-        }
-        const std::size_t brace = content.find('}');
-        const std::vector<std::string_view> words = Words(content.substr(0, brace));
-        if (!words.empty()) {
-            std::array<double, ROW_NUMBERS> numbers{};
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                const std::optional<double> value = ParseNumber(words[k]);
-                if (!value) {
-                    return Invalid(lineNumber, NotANumber(words[k]));
-                }
-                if (k < numbers.size()) {
-                    numbers[k] = *value;
-                }
-            }
-            if (words.size() != ROW_NUMBERS) {
-                std::string what =
-                    std::to_string(words.size()) + " nombres au lieu de 7 (a b c d e f p)";
-                if (words.size() == ROW_NUMBERS_3D) {
-                    what +=
-                        " : une ligne de 13 nombres décrit une figure en 3-D, que vandrel "
-                        "ne lit pas";
-                }
-                return Invalid(lineNumber, what);
-            }
-            if (rows.size() == MAX_MAPS) {
-                const std::string most = std::to_string(MAX_MAPS);
-                return Invalid(lineNumber, "plus de " + most + " applications ; vandrel en lit " +
-                                               most + " au plus");
-            }
-            if (numbers[6] < 0) {
-                return Invalid(lineNumber,
-                               "la probabilité " + Shortest(numbers[6]) + " est négative");
-            }
-            rows.push_back(
-                {{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
-                 numbers[6]});
-        }
-        if (brace != std::string_view::npos) {
-            closed = true;
-            break;
-        }
-        if (++current == lines.size()) {
-            break;
-        }
-        content = lines[current].content;
+    if (auto fault = ReadEntryBody(lines, entry, rows, comments)) {
+        return *fault;
     }
-    if (!closed) {
-        return Invalid(static_cast<int>(lines.size()),
-                       "« } » manque : l'entrée " + Quoted(name) + " ouverte ligne " +
-                           std::to_string(entryLine) + " n'est pas fermée");
-    }
-    if (rows.empty()) {
-        return Invalid(entryLine, "l'entrée " + Quoted(name) + " ne contient aucune application");
-    }
-    double total = 0;
-    for (const Row& row : rows) {
-        total += row.p;
-    }
-    if (!(total > 0) || !std::isfinite(total)) {
-        return Invalid(entryLine, "la somme des probabilités de l'entrée " + Quoted(name) +
-                                      (total > 0 ? " est trop grande" : " est nulle"));
+    if (auto fault = CheckProbabilities(rows, entry)) {
+        return *fault;
     }
     IfsReadResult result;
     result.kind = IfsReadResult::Kind::Figure;
