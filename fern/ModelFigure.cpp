@@ -8,9 +8,9 @@
 
 namespace {
 
-// The map count of the model for `rows` maps read: the fern's four at least.
-std::size_t ModelMapCount(std::size_t rows) {
-    return std::max<std::size_t>(rows, 4);
+// The model's map count for a figure of `maps` maps: the fern's four at least.
+std::size_t ModelMapCount(std::size_t maps) {
+    return std::max<std::size_t>(maps, 4);
 }
 
 void SetCells(CMatrix& m, int rows, int cols, std::initializer_list<double> cells) {
