@@ -30,6 +30,7 @@
 #include "Messages.h"
 #include "MidiInput.h"
 #include "MidiLearn.h"
+#include "ModelFigure.h"
 #include "OscDlg.h"
 #include "OscInput.h"
 #include "OutputWindow.h"

@@ -11,6 +11,7 @@
 
 #include "CellKnobs.h"
 #include "KnobAssociations.h"
+#include "ModelFigure.h"
 #include "UserNumberBox.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "MidiAssociationsDlg.h"
 #include "MidiEvents.h"
 #include "MidiRouter.h"
+#include "ModelFigure.h"
 #include "Settings.h"
 #include "TransformationsDock.h"
 

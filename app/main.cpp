@@ -28,6 +28,7 @@
 #include "FileAccess.h"
 #include "FileNames.h"
 #include "MidiInput.h"
+#include "ModelFigure.h"
 #include "Resources.h"
 #include "TerminationSignals.h"
 

@@ -20,6 +20,7 @@
 #include "DensityExport.h"
 #include "FernFile.h"
 #include "FernModel.h"
+#include "ModelFigure.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
+#include "ModelFigure.h"
 #include "PlainDensity.h"
 #include "PlainFern.h"
 #include "PlainMaps.h"

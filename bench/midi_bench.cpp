@@ -40,6 +40,7 @@
 #include "MidiEvents.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "ModelFigure.h"
 #include "Percentile.h"
 #include "Program.h"
 #include "RtMidiCallback.h"

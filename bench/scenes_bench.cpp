@@ -29,6 +29,7 @@
 #include "FernOwner.h"
 #include "MidiQueue.h"
 #include "MidiState.h"
+#include "ModelFigure.h"
 #include "Percentile.h"
 #include "PresetSlots.h"
 #include "Program.h"

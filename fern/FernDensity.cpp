@@ -512,6 +512,102 @@ int ThreadsFor(std::int64_t chainCount, int threads) {
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
 }
 
+// The tone curve of ToneMap for cells whose busiest has `most` hits: a cell's alpha and
+// alpha^(1 / gamma), and the background it is laid on.
+class ToneCurve {
+public:
+    ToneCurve(const ToneSettings& settings, std::uint64_t most)
+        : background_{((settings.background >> 16) & 0xFF) / 255.0,
+                      ((settings.background >> 8) & 0xFF) / 255.0,
+                      (settings.background & 0xFF) / 255.0},
+          brightness_(settings.brightness > 0.0 ? settings.brightness : 0.0),
+          inverseGamma_(settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0),
+          vibrancy_(settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0),  // NaN: 0
+          logMost_(std::log1p(static_cast<double>(most))),
+          tabled_(static_cast<std::size_t>(std::min(most + 1, TABLED_HITS))),
+          alphas_(tabled_),
+          alphaGammas_(tabled_) {
+        for (std::size_t n = 1; n < tabled_; ++n) {
+            alphas_[n] = Alpha(static_cast<double>(n));
+            alphaGammas_[n] = std::pow(alphas_[n], inverseGamma_);
+        }
+    }
+
+    // Adds the cell's colour on the background to `sum`, each channel from 0 to 1.
+    void AddCell(const DensityCell& cell, double (&sum)[3]) const {
+        if (cell.hits == 0) {
+            for (int ch = 0; ch < 3; ++ch) {
+                sum[ch] += background_[ch];
+            }
+            return;
+        }
+        const double n = static_cast<double>(cell.hits);
+        const bool inTable = cell.hits < tabled_;
+        const double alpha = inTable ? alphas_[static_cast<std::size_t>(cell.hits)] : Alpha(n);
+        const double alphaGamma = inTable ? alphaGammas_[static_cast<std::size_t>(cell.hits)]
+                                          : std::pow(alpha, inverseGamma_);
+        const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
+        for (int ch = 0; ch < 3; ++ch) {
+            const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
+            // At full vibrancy the second term is 0 times a number from 0 to 1 (c and alpha
+            // are): it adds nothing, and is not computed.
+            const double value = vibrancy_ == 1.0
+                                     ? vibrancy_ * c * alphaGamma
+                                     : vibrancy_ * c * alphaGamma +
+                                           (1.0 - vibrancy_) * std::pow(c * alpha, inverseGamma_);
+            const double out = value + (1.0 - alphaGamma) * background_[ch];
+            sum[ch] += std::clamp(out, 0.0, 1.0);
+        }
+    }
+
+private:
+    // Most cells have few hits: their alpha and alpha^(1 / gamma), computed once a count by the
+    // same expressions, are taken from a table.
+    static constexpr std::uint64_t TABLED_HITS = 4096;
+
+    double Alpha(double n) const { return std::min(1.0, brightness_ * std::log1p(n) / logMost_); }
+
+    double background_[3];
+    double brightness_;
+    double inverseGamma_;
+    double vibrancy_;
+    double logMost_;
+    std::size_t tabled_;
+    std::vector<double> alphas_;
+    std::vector<double> alphaGammas_;
+};
+
+template <typename CellAt>
+std::uint64_t MostHits(std::size_t cellCount, const CellAt& cellAt) {
+    std::uint64_t most = 0;
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        most = std::max(most, cellAt(i).hits);
+    }
+    return most;
+}
+
+// Pixel (px, py): the mean of its supersample x supersample cells in a row of cellWidth, opaque.
+template <typename CellAt>
+std::uint32_t TonePixel(const ToneCurve& curve, const CellAt& cellAt, int cellWidth,
+                        int supersample, int px, int py) {
+    const double block = static_cast<double>(supersample) * supersample;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int sy = 0; sy < supersample; ++sy) {
+        const std::size_t row =
+            static_cast<std::size_t>(py * supersample + sy) * static_cast<std::size_t>(cellWidth);
+        for (int sx = 0; sx < supersample; ++sx) {
+            curve.AddCell(cellAt(row + static_cast<std::size_t>(px * supersample + sx)), sum);
+        }
+    }
+    std::uint32_t pixel = 0xFF000000u;
+    for (int ch = 0; ch < 3; ++ch) {
+        const double mean = sum[ch] / block;
+        const auto byte = static_cast<std::uint32_t>(std::floor(mean * 255.0 + 0.5));
+        pixel |= std::min<std::uint32_t>(byte, 255) << (16 - 8 * ch);
+    }
+    return pixel;
+}
+
 // The tone mapping of ToneMap over cellAt(index), a function giving a cell's whole counts, its
 // rows of pixels cut into bands for `threads` threads. Every pixel is computed from its own
 // cells alone, so the bands give the same bytes as one thread. Nothing when `cancel` is set
@@ -523,84 +619,11 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
                                         const std::atomic<bool>* cancel = nullptr) {
     const int width = cellWidth / supersample;
     const int height = cellHeight / supersample;
-    std::uint64_t most = 0;
     const std::size_t cellCount =
         static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        most = std::max(most, cellAt(i).hits);
-    }
-    const double background[3] = {((settings.background >> 16) & 0xFF) / 255.0,
-                                  ((settings.background >> 8) & 0xFF) / 255.0,
-                                  (settings.background & 0xFF) / 255.0};
-    const double brightness = settings.brightness > 0.0 ? settings.brightness : 0.0;
-    const double inverseGamma = settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0;
-    const double vibrancy =
-        settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0;  // NaN is 0
-    const double logMost = std::log1p(static_cast<double>(most));
-    const auto alphaOf = [&](double n) {
-        return std::min(1.0, brightness * std::log1p(n) / logMost);
-    };
-    // Most cells have few hits: their alpha and alpha^(1/gamma), computed once a count by the
-    // same expressions, are taken from a table.
-    constexpr std::uint64_t TABLED_HITS = 4096;
-    const std::size_t tabled = static_cast<std::size_t>(std::min(most + 1, TABLED_HITS));
-    std::vector<double> alphas(tabled);
-    std::vector<double> alphaGammas(tabled);
-    for (std::size_t n = 1; n < tabled; ++n) {
-        alphas[n] = alphaOf(static_cast<double>(n));
-        alphaGammas[n] = std::pow(alphas[n], inverseGamma);
-    }
-
+    const ToneCurve curve(settings, MostHits(cellCount, cellAt));
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
                                        static_cast<std::size_t>(height));
-    const double block = static_cast<double>(supersample) * supersample;
-    const auto toneRow = [&](int py) {
-        for (int px = 0; px < width; ++px) {
-            double sum[3] = {0.0, 0.0, 0.0};
-            for (int sy = 0; sy < supersample; ++sy) {
-                const std::size_t row = static_cast<std::size_t>(py * supersample + sy) *
-                                        static_cast<std::size_t>(cellWidth);
-                for (int sx = 0; sx < supersample; ++sx) {
-                    const DensityCell cell =
-                        cellAt(row + static_cast<std::size_t>(px * supersample + sx));
-                    if (cell.hits == 0) {
-                        for (int ch = 0; ch < 3; ++ch) {
-                            sum[ch] += background[ch];
-                        }
-                        continue;
-                    }
-                    const double n = static_cast<double>(cell.hits);
-                    const bool inTable = cell.hits < tabled;
-                    const double alpha =
-                        inTable ? alphas[static_cast<std::size_t>(cell.hits)] : alphaOf(n);
-                    const double alphaGamma = inTable
-                                                  ? alphaGammas[static_cast<std::size_t>(cell.hits)]
-                                                  : std::pow(alpha, inverseGamma);
-                    const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
-                        // At full vibrancy the second term is 0 times a number from 0 to 1
-                        // (c and alpha are): it adds nothing, and is not computed.
-                        const double value =
-                            vibrancy == 1.0
-                                ? vibrancy * c * alphaGamma
-                                : vibrancy * c * alphaGamma +
-                                      (1.0 - vibrancy) * std::pow(c * alpha, inverseGamma);
-                        const double out = value + (1.0 - alphaGamma) * background[ch];
-                        sum[ch] += std::clamp(out, 0.0, 1.0);
-                    }
-                }
-            }
-            std::uint32_t pixel = 0xFF000000u;
-            for (int ch = 0; ch < 3; ++ch) {
-                const double mean = sum[ch] / block;
-                const auto byte = static_cast<std::uint32_t>(std::floor(mean * 255.0 + 0.5));
-                pixel |= std::min<std::uint32_t>(byte, 255) << (16 - 8 * ch);
-            }
-            picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(px)] = pixel;
-        }
-    };
     const int bands = std::clamp(threads, 1, std::max(height, 1));
     std::atomic<bool> stopped{false};
     OnThreads(bands, [&](int t) {
@@ -609,7 +632,11 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
                 stopped.store(true, std::memory_order_relaxed);
                 return;
             }
-            toneRow(py);
+            for (int px = 0; px < width; ++px) {
+                picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(px)] =
+                    TonePixel(curve, cellAt, cellWidth, supersample, px, py);
+            }
         }
     });
     if (stopped.load()) {
@@ -676,23 +703,6 @@ DensityBuffer DensityBuffer::For(const DensityJob& job) {
     buffer.cells.resize(static_cast<std::size_t>(buffer.width) *
                         static_cast<std::size_t>(buffer.height));
     return buffer;
-}
-
-bool Merge(DensityBuffer& into, const DensityBuffer& from) {
-    if (into.width != from.width || into.height != from.height ||
-        into.cells.size() != from.cells.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < into.cells.size(); ++i) {
-        DensityCell& to = into.cells[i];
-        const DensityCell& add = from.cells[i];
-        to.hits += add.hits;
-        to.r += add.r;
-        to.g += add.g;
-        to.b += add.b;
-    }
-    into.chains += from.chains;
-    return true;
 }
 
 std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
@@ -809,18 +819,6 @@ DensityCell CompactDensity::At(std::size_t index) const {
         cell.b += std::uint64_t{found->high[3]} << 32;
     }
     return cell;
-}
-
-DensityBuffer CompactDensity::Widen() const {
-    DensityBuffer buffer;
-    buffer.width = width;
-    buffer.height = height;
-    buffer.chains = chains;
-    buffer.cells.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        buffer.cells[i] = At(i);
-    }
-    return buffer;
 }
 
 CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,

@@ -157,10 +157,6 @@ struct DensityBuffer {
     friend bool operator==(const DensityBuffer&, const DensityBuffer&) = default;
 };
 
-// Adds `from` into `into` cell by cell, chains too. False, changing nothing, when their sizes
-// differ.
-bool Merge(DensityBuffer& into, const DensityBuffer& from);
-
 // Runs chains firstChain .. firstChain + chainCount - 1 of the job into `buffer` (a buffer of
 // another size is replaced by a zero one of the job's). Chains run four at a time, interleaved;
 // between groups, `cancel` (when given) is read and a true stops the run. Returns the chains run,
@@ -233,8 +229,6 @@ struct CompactDensity {
 
     // The whole counts of cell `index`.
     DensityCell At(std::size_t index) const;
-    // The same counts in a 64-bit buffer.
-    DensityBuffer Widen() const;
 };
 
 // The chains firstChain .. firstChain + chainCount - 1 on `threads` threads into one buffer of

@@ -7,9 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <variant>
 #include <vector>
-
-#include "FernModel.h"
 
 namespace {
 
@@ -172,11 +171,6 @@ IfsReadResult Invalid(int line, const std::string& what) {
     result.line = line;
     result.message = "ligne " + std::to_string(line) + " : " + what;
     return result;
-}
-
-// The map count of the model for `rows` maps read: the fern's four at least.
-std::size_t ModelMapCount(std::size_t rows) {
-    return std::max<std::size_t>(rows, 4);
 }
 
 // Index of the largest p, the last of equal ones.
@@ -478,39 +472,177 @@ void AppendNumbers(std::string& out, std::initializer_list<double> numbers) {
     }
 }
 
-void SetCells(CMatrix& m, int rows, int cols, std::initializer_list<double> cells) {
-    if (m.rows != rows || m.cols != cols) {
-        m.Resize(rows, cols);
-    }
-    auto cell = cells.begin();
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            m.m[r][c] = *cell++;
-        }
-    }
-}
-
 bool SameBits(const std::vector<double>& x, const std::vector<double>& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](double u, double v) {
         return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
     });
 }
 
-double Cell(const CMatrix& m, int r, int c) {
-    return r < m.rows && c < m.cols ? m.m[r][c] : 0.0;
+IfsReadResult Foreign() {
+    IfsReadResult result;
+    result.kind = IfsReadResult::Kind::Foreign;
+    return result;
 }
 
-// The matrices of map k in the game's order A1, A2, A3, moreA.., A4 of `count` maps.
-CMatrix& MatrixA(int k, int count) {
-    using namespace FernModel;
-    CMatrix* fixed[] = {&A1, &A2, &A3};
-    return k < 3 ? *fixed[k] : k == count - 1 ? A4 : moreA[static_cast<std::size_t>(k - 3)];
+// The start of an entry: its name, the line of the name (0-based), the line of its "{" and the
+// text after the "{" on that line.
+struct EntryStart {
+    std::string_view name;
+    std::size_t nameLine = 0;
+    std::size_t braceLine = 0;
+    std::string_view rest;
+
+    int EntryLine() const { return static_cast<int>(nameLine) + 1; }
+};
+
+// The entry's name: the first words of the file, then "{" on the same line or the next. What
+// ReadIfs gives instead when the text has no such start.
+std::variant<EntryStart, IfsReadResult> FindEntryStart(const std::vector<Line>& lines) {
+    std::size_t index = 0;
+    while (index < lines.size() && Trim(lines[index].content).empty()) {
+        ++index;
+    }
+    if (index == lines.size()) {
+        return Foreign();  // comments only
+    }
+    EntryStart start;
+    start.name = Trim(lines[index].content);
+    start.nameLine = index;
+    if (const std::size_t brace = start.name.find('{'); brace != std::string_view::npos) {
+        start.rest = start.name.substr(brace + 1);
+        start.name = Trim(start.name.substr(0, brace));
+        start.braceLine = index;
+        return start;
+    }
+    ++index;
+    while (index < lines.size() && Trim(lines[index].content).empty()) {
+        ++index;
+    }
+    if (index == lines.size()) {
+        return Foreign();
+    }
+    if (Trim(lines[index].content).front() != '{') {
+        // A name of one word followed by the rows of a map is an entry that lost its brace.
+        if (Words(start.name).size() == 1 && IsMapRow(lines[index].content)) {
+            return Invalid(static_cast<int>(index) + 1,
+                           "« { » manque avant les applications de l'entrée " + Quoted(start.name) +
+                               " ; ajoutez-le après son nom");
+        }
+        return Foreign();
+    }
+    start.rest = Trim(lines[index].content).substr(1);
+    start.braceLine = index;
+    return start;
 }
 
-CMatrix& MatrixB(int k, int count) {
-    using namespace FernModel;
-    CMatrix* fixed[] = {&B1, &B2, &B3};
-    return k < 3 ? *fixed[k] : k == count - 1 ? B4 : moreB[static_cast<std::size_t>(k - 3)];
+// A name is one word, maybe followed by a tag in brackets such as "(3D)"; a line of several
+// words before a brace is text or code of another kind. A figure in 3-D is refused by name.
+std::optional<IfsReadResult> CheckEntryName(const EntryStart& entry) {
+    const std::string_view name = entry.name;
+    const std::vector<std::string_view> nameWords = Words(name);
+    const bool tagged = nameWords.size() == 2 && nameWords[1].front() == '(';
+    if (name.empty() || name.find('}') != std::string_view::npos ||
+        (nameWords.size() > 1 && !tagged)) {
+        return Foreign();
+    }
+    if (SaysThreeD(name)) {
+        return Invalid(entry.EntryLine(), "l'entrée " + Quoted(name) +
+                                              " décrit une figure en 3-D (13 nombres par ligne) ; "
+                                              "vandrel ne lit que les figures planes, à 7 nombres "
+                                              "par ligne");
+    }
+    return std::nullopt;
+}
+
+// Adds the row that `words` (not empty) give to `rows`, or says what is wrong with it.
+std::optional<IfsReadResult> ReadRow(const std::vector<std::string_view>& words, int lineNumber,
+                                     std::vector<Row>& rows) {
+    std::array<double, ROW_NUMBERS> numbers{};
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::optional<double> value = ParseNumber(words[k]);
+        if (!value) {
+            return Invalid(lineNumber, NotANumber(words[k]));
+        }
+        if (k < numbers.size()) {
+            numbers[k] = *value;
+        }
+    }
+    if (words.size() != ROW_NUMBERS) {
+        std::string what = std::to_string(words.size()) + " nombres au lieu de 7 (a b c d e f p)";
+        if (words.size() == ROW_NUMBERS_3D) {
+            what +=
+                " : une ligne de 13 nombres décrit une figure en 3-D, que vandrel "
+                "ne lit pas";
+        }
+        return Invalid(lineNumber, what);
+    }
+    if (rows.size() == MAX_MAPS) {
+        const std::string most = std::to_string(MAX_MAPS);
+        return Invalid(lineNumber,
+                       "plus de " + most + " applications ; vandrel en lit " + most + " au plus");
+    }
+    if (numbers[6] < 0) {
+        return Invalid(lineNumber, "la probabilité " + Shortest(numbers[6]) + " est négative");
+    }
+    rows.push_back(
+        {{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]}, numbers[6]});
+    return std::nullopt;
+}
+
+// The entry's rows and comment lines, from the text after its "{" to the "}" that closes it.
+std::optional<IfsReadResult> ReadEntryBody(const std::vector<Line>& lines, const EntryStart& entry,
+                                           std::vector<Row>& rows,
+                                           std::vector<std::string_view>& comments) {
+    bool closed = false;
+    // The text after "{" counts as part of the line that holds it.
+    std::size_t current = entry.braceLine;
+    std::string_view content = entry.rest;
+    for (;;) {
+        const int lineNumber = static_cast<int>(current) + 1;
+        if (!lines[current].comment.empty()) {
+            comments.push_back(lines[current].comment);
+        }
+        const std::size_t brace = content.find('}');
+        const std::vector<std::string_view> words = Words(content.substr(0, brace));
+        if (!words.empty()) {
+            if (auto fault = ReadRow(words, lineNumber, rows)) {
+                return fault;
+            }
+        }
+        if (brace != std::string_view::npos) {
+            closed = true;
+            break;
+        }
+        if (++current == lines.size()) {
+            break;
+        }
+        content = lines[current].content;
+    }
+    if (!closed) {
+        return Invalid(static_cast<int>(lines.size()),
+                       "« } » manque : l'entrée " + Quoted(entry.name) + " ouverte ligne " +
+                           std::to_string(entry.EntryLine()) + " n'est pas fermée");
+    }
+    if (rows.empty()) {
+        return Invalid(entry.EntryLine(),
+                       "l'entrée " + Quoted(entry.name) + " ne contient aucune application");
+    }
+    return std::nullopt;
+}
+
+// The p's must add up to a positive, finite total.
+std::optional<IfsReadResult> CheckProbabilities(const std::vector<Row>& rows,
+                                                const EntryStart& entry) {
+    double total = 0;
+    for (const Row& row : rows) {
+        total += row.p;
+    }
+    if (!(total > 0) || !std::isfinite(total)) {
+        return Invalid(entry.EntryLine(), "la somme des probabilités de l'entrée " +
+                                              Quoted(entry.name) +
+                                              (total > 0 ? " est trop grande" : " est nulle"));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -529,138 +661,28 @@ bool SameMaps(const FernFigure& x, const FernFigure& y) {
 }
 
 IfsReadResult ReadIfs(std::string_view text) {
-    IfsReadResult foreign;
-    foreign.kind = IfsReadResult::Kind::Foreign;
     if (text.find_first_not_of(" \t\r\f\v\n") == std::string_view::npos) {
         return IfsReadResult{};
     }
     if (HasControlBytes(text)) {
-        return foreign;
+        return Foreign();
     }
     const std::vector<Line> lines = SplitLines(text);
-
-    // The entry's name: the first words of the file, then "{" on the same line or the next.
-    std::size_t index = 0;
-    while (index < lines.size() && Trim(lines[index].content).empty()) {
-        ++index;
+    const std::variant<EntryStart, IfsReadResult> start = FindEntryStart(lines);
+    if (const auto* fault = std::get_if<IfsReadResult>(&start)) {
+        return *fault;
     }
-    if (index == lines.size()) {
-        return foreign;  // comments only
+    const EntryStart& entry = std::get<EntryStart>(start);
+    if (auto fault = CheckEntryName(entry)) {
+        return *fault;
     }
-    std::string_view name = Trim(lines[index].content);
-    const std::size_t nameLine = index;
-    std::string_view rest;
-    if (const std::size_t brace = name.find('{'); brace != std::string_view::npos) {
-        rest = name.substr(brace + 1);
-        name = Trim(name.substr(0, brace));
-        ++index;
-    } else {
-        ++index;
-        while (index < lines.size() && Trim(lines[index].content).empty()) {
-            ++index;
-        }
-        if (index == lines.size()) {
-            return foreign;
-        }
-        if (Trim(lines[index].content).front() != '{') {
-            // A name of one word followed by the rows of a map is an entry that lost its brace.
-            if (Words(name).size() == 1 && IsMapRow(lines[index].content)) {
-                return Invalid(static_cast<int>(index) + 1,
-                               "« { » manque avant les applications de l'entrée " + Quoted(name) +
-                                   " ; ajoutez-le après son nom");
-            }
-            return foreign;
-        }
-        rest = Trim(lines[index].content).substr(1);
-        ++index;
-    }
-    // A name is one word, maybe followed by a tag in brackets such as "(3D)"; a line of several
-    // words before a brace is text or code of another kind.
-    const std::vector<std::string_view> nameWords = Words(name);
-    const bool tagged = nameWords.size() == 2 && nameWords[1].front() == '(';
-    if (name.empty() || name.find('}') != std::string_view::npos ||
-        (nameWords.size() > 1 && !tagged)) {
-        return foreign;
-    }
-    const int entryLine = static_cast<int>(nameLine) + 1;
-    if (SaysThreeD(name)) {
-        return Invalid(entryLine, "l'entrée " + Quoted(name) +
-                                      " décrit une figure en 3-D (13 nombres par ligne) ; "
-                                      "vandrel ne lit que les figures planes, à 7 nombres par "
-                                      "ligne");
-    }
-
     std::vector<Row> rows;
     std::vector<std::string_view> comments;
-    bool closed = false;
-    // The text after "{" counts as part of the line that holds it.
-    std::size_t current = index - 1;
-    std::string_view content = rest;
-    for (;;) {
-        const int lineNumber = static_cast<int>(current) + 1;
-        if (!lines[current].comment.empty()) {
-            comments.push_back(lines[current].comment);
-        }
-        const std::size_t brace = content.find('}');
-        const std::vector<std::string_view> words = Words(content.substr(0, brace));
-        if (!words.empty()) {
-            std::array<double, ROW_NUMBERS> numbers{};
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                const std::optional<double> value = ParseNumber(words[k]);
-                if (!value) {
-                    return Invalid(lineNumber, NotANumber(words[k]));
-                }
-                if (k < numbers.size()) {
-                    numbers[k] = *value;
-                }
-            }
-            if (words.size() != ROW_NUMBERS) {
-                std::string what =
-                    std::to_string(words.size()) + " nombres au lieu de 7 (a b c d e f p)";
-                if (words.size() == ROW_NUMBERS_3D) {
-                    what +=
-                        " : une ligne de 13 nombres décrit une figure en 3-D, que vandrel "
-                        "ne lit pas";
-                }
-                return Invalid(lineNumber, what);
-            }
-            if (rows.size() == MAX_MAPS) {
-                const std::string most = std::to_string(MAX_MAPS);
-                return Invalid(lineNumber, "plus de " + most + " applications ; vandrel en lit " +
-                                               most + " au plus");
-            }
-            if (numbers[6] < 0) {
-                return Invalid(lineNumber,
-                               "la probabilité " + Shortest(numbers[6]) + " est négative");
-            }
-            rows.push_back(
-                {{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]},
-                 numbers[6]});
-        }
-        if (brace != std::string_view::npos) {
-            closed = true;
-            break;
-        }
-        if (++current == lines.size()) {
-            break;
-        }
-        content = lines[current].content;
+    if (auto fault = ReadEntryBody(lines, entry, rows, comments)) {
+        return *fault;
     }
-    if (!closed) {
-        return Invalid(static_cast<int>(lines.size()),
-                       "« } » manque : l'entrée " + Quoted(name) + " ouverte ligne " +
-                           std::to_string(entryLine) + " n'est pas fermée");
-    }
-    if (rows.empty()) {
-        return Invalid(entryLine, "l'entrée " + Quoted(name) + " ne contient aucune application");
-    }
-    double total = 0;
-    for (const Row& row : rows) {
-        total += row.p;
-    }
-    if (!(total > 0) || !std::isfinite(total)) {
-        return Invalid(entryLine, "la somme des probabilités de l'entrée " + Quoted(name) +
-                                      (total > 0 ? " est trop grande" : " est nulle"));
+    if (auto fault = CheckProbabilities(rows, entry)) {
+        return *fault;
     }
     IfsReadResult result;
     result.kind = IfsReadResult::Kind::Figure;
@@ -730,63 +752,6 @@ std::string WriteIfs(const FernFigure& figure, std::string_view name) {
     AppendLook(out, figure.look, figure.maps.size());
     out += "}\n";
     return out;
-}
-
-FernFigure CaptureFern() {
-    using namespace FernModel;
-    FernFigure figure;
-    const int count = FernMapCount();
-    for (int k = 0; k < count; ++k) {
-        const CMatrix& a = MatrixA(k, count);
-        const CMatrix& b = MatrixB(k, count);
-        figure.maps.push_back({Cell(a, 0, 0), Cell(a, 0, 1), Cell(a, 1, 0), Cell(a, 1, 1),
-                               Cell(b, 0, 0), Cell(b, 1, 0)});
-        figure.bounds.push_back(Cell(thresholds, 0, k));
-    }
-    figure.view = FernView{scale, panOffset.x, panOffset.y};
-    return figure;
-}
-
-void ApplyFern(const FernFigure& figure) {
-    using namespace FernModel;
-    if (!figure.maps.empty()) {
-        const std::size_t given = figure.maps.size();
-        const std::size_t count = ModelMapCount(given);
-        const auto bound = [&figure](std::size_t k) {
-            return k < figure.bounds.size() ? figure.bounds[k] : 0.0;
-        };
-        // The figure's maps but the last fill the model from A1; zero maps of probability 0,
-        // whose bound is the one before them, fill the rest before the main map.
-        std::vector<AffineMap> maps(count);
-        std::vector<double> bounds(count);
-        double below = 0;
-        for (std::size_t k = 0; k + 1 < count; ++k) {
-            if (k + 1 < given) {
-                maps[k] = figure.maps[k];
-                below = bound(k);
-            }
-            bounds[k] = below;
-        }
-        maps[count - 1] = figure.maps[given - 1];
-        bounds[count - 1] = bound(given - 1);
-
-        moreA.resize(count - 4);
-        moreB.resize(count - 4);
-        const int modelCount = static_cast<int>(count);
-        for (int k = 0; k < modelCount; ++k) {
-            const AffineMap& m = maps[static_cast<std::size_t>(k)];
-            SetCells(MatrixA(k, modelCount), 2, 2, {m.a, m.b, m.c, m.d});
-            SetCells(MatrixB(k, modelCount), 2, 1, {m.e, m.f});
-        }
-        if (thresholds.rows != 1 || thresholds.cols != modelCount) {
-            thresholds.Resize(1, modelCount);
-        }
-        std::copy(bounds.begin(), bounds.end(), thresholds.m[0]);
-    }
-    if (figure.view) {
-        scale = figure.view->scale;
-        panOffset = {figure.view->panX, figure.view->panY};
-    }
 }
 
 std::string MapLabel(int index) {

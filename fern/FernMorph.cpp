@@ -1,23 +1,107 @@
 #include "FernMorph.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "FernEdit.h"
 #include "FernLook.h"
 
 namespace {
 
-// Per map: a, b, c, d, e, f, the probability, then the colour's red, green and blue.
-constexpr int MAP_NUMBERS = 10;
-constexpr int PROBABILITY = 6;
-constexpr int RED = 7;
-// After the maps: the view's scale and pan, when both figures have a view.
-constexpr int VIEW_NUMBERS = 3;
-// Last: the background's red, green and blue, brightness, gamma, vibrancy, target quality.
-constexpr int TONE_NUMBERS = 7;
+// The numbers a morph moves, by part: each map's, the view's and the look's. A morph keeps them in
+// one flat vector laid out by NumberLayout, each part's numbers in the order of its table of
+// fields below; the constructor, NumbersOf and FigureOf all read and write through the tables.
+struct MapNumbers {
+    double a, b, c, d, e, f;
+    double p;
+    double red, green, blue;
+};
+
+struct ViewNumbers {
+    double scale, panX, panY;
+};
+
+struct LookNumbers {
+    double red, green, blue;  // the background
+    double brightness, gamma, vibrancy, quality;
+};
+
+template <class Numbers, std::size_t N>
+using Fields = std::array<double Numbers::*, N>;
+
+constexpr Fields<MapNumbers, 10> MAP_FIELDS = {
+    &MapNumbers::a, &MapNumbers::b, &MapNumbers::c,   &MapNumbers::d,     &MapNumbers::e,
+    &MapNumbers::f, &MapNumbers::p, &MapNumbers::red, &MapNumbers::green, &MapNumbers::blue};
+constexpr Fields<ViewNumbers, 3> VIEW_FIELDS = {&ViewNumbers::scale, &ViewNumbers::panX,
+                                                &ViewNumbers::panY};
+constexpr Fields<LookNumbers, 7> LOOK_FIELDS = {
+    &LookNumbers::red,   &LookNumbers::green,    &LookNumbers::blue,   &LookNumbers::brightness,
+    &LookNumbers::gamma, &LookNumbers::vibrancy, &LookNumbers::quality};
+
+template <class Numbers, std::size_t N>
+constexpr std::size_t IndexOf(const Fields<Numbers, N>& fields, double Numbers::*field) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i] == field) {
+            return i;
+        }
+    }
+    return N;
+}
+
+// Every field of a part is in its table, once.
+template <class Numbers, std::size_t N>
+constexpr bool Covers(const Fields<Numbers, N>& fields) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (IndexOf(fields, fields[i]) != i) {
+            return false;
+        }
+    }
+    return sizeof(Numbers) == N * sizeof(double);
+}
+static_assert(Covers(MAP_FIELDS) && Covers(VIEW_FIELDS) && Covers(LOOK_FIELDS));
+
+template <class Numbers, std::size_t N>
+void Put(const Numbers& numbers, const Fields<Numbers, N>& fields, std::vector<double>& flat,
+         std::size_t at) {
+    for (std::size_t i = 0; i < N; ++i) {
+        flat[at + i] = numbers.*fields[i];
+    }
+}
+
+template <class Numbers, std::size_t N>
+Numbers Take(const std::vector<double>& flat, std::size_t at, const Fields<Numbers, N>& fields) {
+    Numbers numbers{};
+    for (std::size_t i = 0; i < N; ++i) {
+        numbers.*fields[i] = flat[at + i];
+    }
+    return numbers;
+}
+
+// Where each part sits in the flat vector: the maps' numbers in the morph's order, then the
+// view's when both figures have a view, then the look's.
+struct NumberLayout {
+    int maps = 0;
+    bool view = false;
+
+    std::size_t Map(int k) const { return static_cast<std::size_t>(k) * MAP_FIELDS.size(); }
+    std::size_t View() const { return Map(maps); }
+    std::size_t Look() const { return View() + (view ? VIEW_FIELDS.size() : 0); }
+    std::size_t Size() const { return Look() + LOOK_FIELDS.size(); }
+
+    std::size_t At(int k, double MapNumbers::*field) const {
+        return Map(k) + IndexOf(MAP_FIELDS, field);
+    }
+    std::size_t At(double ViewNumbers::*field) const {
+        return View() + IndexOf(VIEW_FIELDS, field);
+    }
+    std::size_t At(double LookNumbers::*field) const {
+        return Look() + IndexOf(LOOK_FIELDS, field);
+    }
+};
 
 int MapCountOf(const FernFigure& figure) {
     return static_cast<int>(figure.maps.size());
@@ -58,16 +142,41 @@ double Within(double value, double low, double high, double fallback) {
     return std::clamp(std::isfinite(value) ? value : fallback, low, high);
 }
 
+MapNumbers MapNumbersOf(const AffineMap& map, double p, std::uint32_t rgb) {
+    return {map.a,           map.b,          map.c, map.d, map.e, map.f, p, Channel(rgb, 16),
+            Channel(rgb, 8), Channel(rgb, 0)};
+}
+
+ViewNumbers ViewNumbersOf(const FernView& view) {
+    return {view.scale, static_cast<double>(view.panX), static_cast<double>(view.panY)};
+}
+
+LookNumbers LookNumbersOf(const FernLook& look) {
+    const ToneSettings& tone = look.tone;
+    return {Channel(tone.background, 16),
+            Channel(tone.background, 8),
+            Channel(tone.background, 0),
+            tone.brightness,
+            tone.gamma,
+            tone.vibrancy,
+            look.targetQuality};
+}
+
+NumberLayout LayoutOf(int maps, const FernFigure& from, const FernFigure& to) {
+    return {maps, from.view.has_value() && to.view.has_value()};
+}
+
 }  // namespace
 
 FernMorph::FernMorph(FernFigure from, FernFigure to)
     : from_(std::move(from)),
       to_(std::move(to)),
       count_(std::max(MapCountOf(from_), MapCountOf(to_))) {
-    const auto embed = [this](const FernFigure& side, bool isFrom) {
+    const NumberLayout layout = LayoutOf(count_, from_, to_);
+    const auto embed = [this, &layout](const FernFigure& side, bool isFrom) {
         const FernFigure& other = isFrom ? to_ : from_;
         const std::vector<double> sideP = MapProbabilities(side);
-        std::vector<double> numbers;
+        std::vector<double> numbers(layout.Size());
         for (int k = 0; k < count_; ++k) {
             const int here = isFrom ? FromIndex(k) : ToIndex(k);
             const int there = isFrom ? ToIndex(k) : FromIndex(k);
@@ -75,20 +184,14 @@ FernMorph::FernMorph(FernFigure from, FernFigure to)
             const FernFigure& owner = here >= 0 ? side : other;
             const int index = here >= 0 ? here : there;
             const AffineMap& map = owner.maps[static_cast<std::size_t>(index)];
-            const std::uint32_t rgb = MapRgb(owner.look, index);
             const double p = here >= 0 ? sideP[static_cast<std::size_t>(here)] : 0.0;
-            numbers.insert(numbers.end(), {map.a, map.b, map.c, map.d, map.e, map.f, p,
-                                           Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)});
+            Put(MapNumbersOf(map, p, MapRgb(owner.look, index)), MAP_FIELDS, numbers,
+                layout.Map(k));
         }
-        if (from_.view && to_.view) {
-            const FernView& view = *side.view;
-            numbers.insert(numbers.end(), {view.scale, static_cast<double>(view.panX),
-                                           static_cast<double>(view.panY)});
+        if (layout.view) {
+            Put(ViewNumbersOf(*side.view), VIEW_FIELDS, numbers, layout.View());
         }
-        const ToneSettings& tone = side.look.tone;
-        numbers.insert(numbers.end(), {Channel(tone.background, 16), Channel(tone.background, 8),
-                                       Channel(tone.background, 0), tone.brightness, tone.gamma,
-                                       tone.vibrancy, side.look.targetQuality});
+        Put(LookNumbersOf(side.look), LOOK_FIELDS, numbers, layout.Look());
         return numbers;
     };
     if (count_ > 0 && !from_.maps.empty() && !to_.maps.empty()) {
@@ -136,6 +239,7 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
         std::all_of(offsets.begin(), offsets.end(), [](double v) { return v == 0; })) {
         return At(t);
     }
+    const NumberLayout layout = LayoutOf(count_, from_, to_);
     const double clamped = t > 0 ? std::min(t, 1.0) : 0.0;
     const std::vector<double> base = Numbers(clamped);
     std::vector<double> numbers = base;
@@ -147,29 +251,29 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
     }
     double total = 0;
     for (int k = 0; k < count_; ++k) {
-        double& p = numbers[static_cast<std::size_t>(k * MAP_NUMBERS + PROBABILITY)];
+        double& p = numbers[layout.At(k, &MapNumbers::p)];
         p = std::max(p, 0.0);
         total += p;
     }
     if (!(total > 0)) {
         for (int k = 0; k < count_; ++k) {
-            const auto i = static_cast<std::size_t>(k * MAP_NUMBERS + PROBABILITY);
+            const std::size_t i = layout.At(k, &MapNumbers::p);
             numbers[i] = base[i];
         }
     }
     FernFigure figure = FigureOf(numbers);
-    if (figure.view && from_.view && to_.view) {
-        const std::size_t at = static_cast<std::size_t>(count_) * MAP_NUMBERS;
-        figure.view->scale = Positive(figure.view->scale, base[at]);
+    if (figure.view && layout.view) {
+        figure.view->scale = Positive(figure.view->scale, base[layout.At(&ViewNumbers::scale)]);
     }
-    const std::size_t tone = numbers.size() - TONE_NUMBERS;
     ToneSettings& settings = figure.look.tone;
-    settings.brightness =
-        Within(settings.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS, base[tone + 3]);
-    settings.gamma = Within(settings.gamma, MIN_GAMMA, MAX_GAMMA, base[tone + 4]);
-    settings.vibrancy = Within(settings.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY, base[tone + 5]);
-    figure.look.targetQuality =
-        Within(figure.look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY, base[tone + 6]);
+    settings.brightness = Within(settings.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS,
+                                 base[layout.At(&LookNumbers::brightness)]);
+    settings.gamma =
+        Within(settings.gamma, MIN_GAMMA, MAX_GAMMA, base[layout.At(&LookNumbers::gamma)]);
+    settings.vibrancy = Within(settings.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY,
+                               base[layout.At(&LookNumbers::vibrancy)]);
+    figure.look.targetQuality = Within(figure.look.targetQuality, MIN_TARGET_QUALITY,
+                                       MAX_TARGET_QUALITY, base[layout.At(&LookNumbers::quality)]);
     if (clamped >= 1) {
         // The maps that faded out are gone at the end, as they are from the target.
         std::vector<int> slots;
@@ -185,7 +289,7 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
         for (int k : slots) {
             end.maps.push_back(figure.maps[static_cast<std::size_t>(k)]);
             end.look.colours.push_back(figure.look.colours[static_cast<std::size_t>(k)]);
-            p.push_back(numbers[static_cast<std::size_t>(k * MAP_NUMBERS + PROBABILITY)]);
+            p.push_back(numbers[layout.At(k, &MapNumbers::p)]);
         }
         end.bounds = BoundsFromProbabilities(p);
         // The target's weights as they were typed come back with its maps.
@@ -198,28 +302,29 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
 }
 
 FernFigure FernMorph::FigureOf(const std::vector<double>& numbers) const {
+    const NumberLayout layout = LayoutOf(count_, from_, to_);
     FernFigure figure;
     std::vector<double> p;
     for (int k = 0; k < count_; ++k) {
-        const double* n = numbers.data() + static_cast<std::ptrdiff_t>(k) * MAP_NUMBERS;
-        figure.maps.push_back({n[0], n[1], n[2], n[3], n[4], n[5]});
-        p.push_back(std::max(n[PROBABILITY], 0.0));
-        figure.look.colours.push_back(Rgb(n[RED], n[RED + 1], n[RED + 2]));
+        const auto n = Take(numbers, layout.Map(k), MAP_FIELDS);
+        figure.maps.push_back({n.a, n.b, n.c, n.d, n.e, n.f});
+        p.push_back(std::max(n.p, 0.0));
+        figure.look.colours.push_back(Rgb(n.red, n.green, n.blue));
     }
     figure.bounds = BoundsFromProbabilities(p);
-    std::size_t at = static_cast<std::size_t>(count_) * MAP_NUMBERS;
-    if (from_.view && to_.view) {
-        figure.view = FernView{numbers[at], PanOf(numbers[at + 1]), PanOf(numbers[at + 2])};
-        at += VIEW_NUMBERS;
+    if (layout.view) {
+        const auto view = Take(numbers, layout.View(), VIEW_FIELDS);
+        figure.view = FernView{view.scale, PanOf(view.panX), PanOf(view.panY)};
     } else {
         figure.view = from_.view ? from_.view : to_.view;
     }
+    const auto look = Take(numbers, layout.Look(), LOOK_FIELDS);
     ToneSettings& tone = figure.look.tone;
-    tone.background = Rgb(numbers[at], numbers[at + 1], numbers[at + 2]);
-    tone.brightness = std::max(numbers[at + 3], 0.0);
-    tone.gamma = numbers[at + 4];
-    tone.vibrancy = std::clamp(numbers[at + 5], 0.0, 1.0);
-    figure.look.targetQuality = numbers[at + 6];
+    tone.background = Rgb(look.red, look.green, look.blue);
+    tone.brightness = std::max(look.brightness, 0.0);
+    tone.gamma = look.gamma;
+    tone.vibrancy = std::clamp(look.vibrancy, 0.0, 1.0);
+    figure.look.targetQuality = look.quality;
     return figure;
 }
 
@@ -234,6 +339,7 @@ std::optional<std::vector<double>> FernMorph::NumbersOf(const FernFigure& figure
     if (!merged && !likeFrom && !likeTo) {
         return std::nullopt;
     }
+    const NumberLayout layout = LayoutOf(count_, from_, to_);
     // The places the figure lacks keep the side's own numbers, which say "no draws".
     std::vector<double> numbers = likeTo ? toNumbers_ : fromNumbers_;
     const std::vector<double> p = MapProbabilities(figure);
@@ -244,38 +350,12 @@ std::optional<std::vector<double>> FernMorph::NumbersOf(const FernFigure& figure
             continue;
         }
         const AffineMap& map = figure.maps[static_cast<std::size_t>(index)];
-        const std::uint32_t rgb = MapRgb(figure.look, index);
-        const double values[MAP_NUMBERS] = {map.a,
-                                            map.b,
-                                            map.c,
-                                            map.d,
-                                            map.e,
-                                            map.f,
-                                            p[static_cast<std::size_t>(index)],
-                                            Channel(rgb, 16),
-                                            Channel(rgb, 8),
-                                            Channel(rgb, 0)};
-        std::copy(std::begin(values), std::end(values),
-                  numbers.begin() + static_cast<std::ptrdiff_t>(k) * MAP_NUMBERS);
+        Put(MapNumbersOf(map, p[static_cast<std::size_t>(index)], MapRgb(figure.look, index)),
+            MAP_FIELDS, numbers, layout.Map(k));
     }
-    std::size_t at = static_cast<std::size_t>(count_) * MAP_NUMBERS;
-    if (from_.view && to_.view) {
-        if (figure.view) {
-            numbers[at] = figure.view->scale;
-            numbers[at + 1] = figure.view->panX;
-            numbers[at + 2] = figure.view->panY;
-        }
-        at += VIEW_NUMBERS;
+    if (layout.view && figure.view) {
+        Put(ViewNumbersOf(*figure.view), VIEW_FIELDS, numbers, layout.View());
     }
-    const ToneSettings& tone = figure.look.tone;
-    const double values[TONE_NUMBERS] = {Channel(tone.background, 16),
-                                         Channel(tone.background, 8),
-                                         Channel(tone.background, 0),
-                                         tone.brightness,
-                                         tone.gamma,
-                                         tone.vibrancy,
-                                         figure.look.targetQuality};
-    std::copy(std::begin(values), std::end(values),
-              numbers.begin() + static_cast<std::ptrdiff_t>(at));
+    Put(LookNumbersOf(figure.look), LOOK_FIELDS, numbers, layout.Look());
     return numbers;
 }

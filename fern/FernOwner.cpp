@@ -6,6 +6,7 @@
 
 #include "FernFraming.h"
 #include "FernModel.h"
+#include "ModelFigure.h"
 
 namespace {
 

@@ -174,6 +174,107 @@ bool WriteAll(int fd, const QByteArray& content, const std::atomic<bool>* cancel
     return true;
 }
 
+// The file a write replaces or creates: the one the path's links lead to, and what it is when
+// it exists.
+struct WriteTarget {
+    QByteArray name;
+    bool exists = false;
+    struct stat existing {};
+};
+
+// Follows the links by hand from target->name down to the file they lead to, which may not
+// exist yet, so that the file is replaced or created beside itself and every link stays a link.
+// Returns 0, or the error.
+int FollowLinks(WriteTarget* target) {
+    for (int links = 0;; ++links) {
+        if (::lstat(target->name.constData(), &target->existing) != 0) {
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(target->existing.st_mode)) {
+            target->exists = true;
+            return 0;
+        }
+        if (links == MAX_LINKS) {
+            return ELOOP;
+        }
+        QByteArray next;
+        if (const int error = ReadLink(target->name, &next); error != 0) {
+            return error;
+        }
+        target->name = next.startsWith('/')
+                           ? next
+                           : target->name.left(target->name.lastIndexOf('/') + 1) + next;
+    }
+}
+
+// Why an existing target is not replaced, in French; empty when it may be.
+QString ReplaceRefusal(const WriteTarget& target) {
+    const QString modeReason = ModeReason(target.existing.st_mode);
+    if (!modeReason.isEmpty()) {
+        return modeReason;
+    }
+    // Renaming over a file needs only the folder's permission, yet a file the user may not
+    // write is left as it is. The superuser may write any file: for it, a file with no write
+    // permission for anyone counts as protected.
+    if ((target.existing.st_mode & 0222) == 0 ||
+        (::faccessat(AT_FDCWD, target.name.constData(), W_OK, AT_EACCESS) != 0 &&
+         errno == EACCES)) {
+        return QStringLiteral(
+            "le fichier est protégé en écriture (pour le "
+            "remplacer, autorisez-en l'écriture)");
+    }
+    return {};
+}
+
+// Creates a new file with a hidden name beside `target`, shortened so that it stays within the
+// name limit, and returns its descriptor; -1 with the reason in French when it cannot.
+int MakeTemporaryBeside(const QByteArray& target, QByteArray* temporary, QString* failure) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+    *temporary = (slash < 0 ? QByteArray() : folder) + '.' + base.left(NAME_MAX - 16) +
+                 QByteArray(".XXXXXX");
+    const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat dir {};
+        if ((error == ENOENT || error == ENOTDIR) && ::stat(folder.constData(), &dir) != 0 &&
+            errno == ENOENT) {
+            *failure = QStringLiteral("le dossier n'existe pas");
+        } else {
+            *failure = FileErrorReason(error);
+        }
+    }
+    return fd;
+}
+
+// Gives the temporary file the target's permissions (a new file the usual ones), writes the
+// content, flushes it to the disk and renames it over the target. Returns 0, or the error;
+// the temporary file is then still there.
+int FillAndRename(Descriptor& file, const QByteArray& temporary, const WriteTarget& target,
+                  const QByteArray& content, const std::atomic<bool>* cancel) {
+    mode_t mode = target.exists ? (target.existing.st_mode & 07777) : CreationMode();
+    if (target.exists) {
+        KeepOwner(file.Get(), target.existing, &mode);
+    }
+    int error = 0;
+    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content, cancel) ||
+        ::fsync(file.Get()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = file.Close();
+    }
+    // The last moment to give up: past the rename the target is replaced.
+    if (error == 0 && Stopped(cancel)) {
+        error = ECANCELED;
+    }
+    if (error == 0 && ::rename(temporary.constData(), target.name.constData()) != 0) {
+        error = errno;
+    }
+    return error;
+}
+
 }  // namespace
 
 QString FileErrorReason(int error) {
@@ -244,85 +345,26 @@ bool ReadRegularFile(const QString& path, QByteArray* content, QString* reason) 
 
 bool WriteFileWhole(const QString& path, const QByteArray& content, QString* reason,
                     const std::atomic<bool>* cancel) {
-    QByteArray target = EncodeFileName(path);
-    if (target.isEmpty()) {
+    WriteTarget target;
+    target.name = EncodeFileName(path);
+    if (target.name.isEmpty()) {
         return Fail(reason, FileErrorReason(ENOENT));
     }
-    // The links are followed by hand down to the file they lead to, which may not exist yet:
-    // that file is replaced or created, beside itself, and every link stays a link.
-    struct stat existing {};
-    bool exists = false;
-    for (int links = 0;; ++links) {
-        if (::lstat(target.constData(), &existing) != 0) {
-            if (errno != ENOENT) {
-                return Fail(reason, FileErrorReason(errno));
-            }
-            break;
-        }
-        if (!S_ISLNK(existing.st_mode)) {
-            exists = true;
-            break;
-        }
-        if (links == MAX_LINKS) {
-            return Fail(reason, FileErrorReason(ELOOP));
-        }
-        QByteArray next;
-        if (const int error = ReadLink(target, &next); error != 0) {
-            return Fail(reason, FileErrorReason(error));
-        }
-        target = next.startsWith('/') ? next : target.left(target.lastIndexOf('/') + 1) + next;
-    }
-    if (exists) {
-        const QString modeReason = ModeReason(existing.st_mode);
-        if (!modeReason.isEmpty()) {
-            return Fail(reason, modeReason);
-        }
-        // Renaming over a file needs only the folder's permission, yet a file the user may not
-        // write is left as it is. The superuser may write any file: for it, a file with no
-        // write permission for anyone counts as protected.
-        if ((existing.st_mode & 0222) == 0 ||
-            (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)) {
-            return Fail(reason, QStringLiteral("le fichier est protégé en écriture (pour le "
-                                               "remplacer, autorisez-en l'écriture)"));
-        }
-    }
-
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
-    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
-    // A hidden name beside the target, shortened so that it stays within the name limit.
-    QByteArray temporary = (slash < 0 ? QByteArray() : folder) + '.' + base.left(NAME_MAX - 16) +
-                           QByteArray(".XXXXXX");
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.Get() < 0) {
-        const int error = errno;
-        struct stat dir {};
-        if ((error == ENOENT || error == ENOTDIR) && ::stat(folder.constData(), &dir) != 0 &&
-            errno == ENOENT) {
-            return Fail(reason, QStringLiteral("le dossier n'existe pas"));
-        }
+    if (const int error = FollowLinks(&target); error != 0) {
         return Fail(reason, FileErrorReason(error));
     }
-    mode_t mode = exists ? (existing.st_mode & 07777) : CreationMode();
-    if (exists) {
-        KeepOwner(file.Get(), existing, &mode);
+    if (target.exists) {
+        if (const QString refusal = ReplaceRefusal(target); !refusal.isEmpty()) {
+            return Fail(reason, refusal);
+        }
     }
-    int error = 0;
-    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), content, cancel) ||
-        ::fsync(file.Get()) != 0) {
-        error = errno;
+    QByteArray temporary;
+    QString failure;
+    Descriptor file(MakeTemporaryBeside(target.name, &temporary, &failure));
+    if (file.Get() < 0) {
+        return Fail(reason, failure);
     }
-    if (error == 0) {
-        error = file.Close();
-    }
-    // The last moment to give up: past the rename the target is replaced.
-    if (error == 0 && Stopped(cancel)) {
-        error = ECANCELED;
-    }
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
+    if (const int error = FillAndRename(file, temporary, target, content, cancel); error != 0) {
         ::unlink(temporary.constData());
         return Fail(reason, FileErrorReason(error));
     }

@@ -31,6 +31,7 @@
 #include "MidiEvents.h"
 #include "MidiLearn.h"
 #include "MidiState.h"
+#include "ModelFigure.h"
 #include "ResourceIds.h"
 #include "TestApp.h"
 #include "TransformationsDock.h"

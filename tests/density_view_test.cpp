@@ -24,6 +24,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "ModelFigure.h"
 #include "Printing.h"
 #include "ResourceIds.h"
 #include "Settings.h"

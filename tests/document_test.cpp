@@ -68,6 +68,7 @@
 #include "Messages.h"
 #include "MidiEvents.h"
 #include "MidiState.h"
+#include "ModelFigure.h"
 #include "Printing.h"
 #include "RecentFileList.h"
 #include "ResourceIds.h"

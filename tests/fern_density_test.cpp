@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "DensityBuffers.h"
 #include "FernDensity.h"
 #include "FernFile.h"
 #include "FernModel.h"
+#include "ModelFigure.h"
 #include "PlainDensity.h"
 
 namespace {
@@ -171,7 +173,7 @@ TEST(DensityAccumulateTest, CountsEachChainAsThePlainLoopDoes) {
         EXPECT_TRUE(RunParallel(c.job, c.firstChain, c.chainCount, 3) == buffer);
         // The shared 32-bit cells, their carries counted, hold the same counts.
         const CompactDensity shared = RunShared(c.job, c.firstChain, c.chainCount, 2);
-        EXPECT_TRUE(shared.Widen() == buffer);
+        EXPECT_TRUE(Widened(shared) == buffer);
         EXPECT_EQ(ToneMap(shared, c.job.supersample, ToneSettings{}),
                   ToneMap(buffer, c.job.supersample, ToneSettings{}));
         const std::uint64_t total = TotalHits(buffer);
@@ -205,7 +207,7 @@ TEST(DensityAccumulateTest, IsTheSameByteForByteWhateverTheThreads) {
         EXPECT_TRUE(again == one);
         EXPECT_EQ(ToneMap(again, job.supersample, ToneSettings{}), picture);
         const CompactDensity shared = RunShared(job, 0, CHAINS, threads);
-        EXPECT_TRUE(shared.Widen() == one);
+        EXPECT_TRUE(Widened(shared) == one);
         EXPECT_EQ(ToneMap(shared, job.supersample, ToneSettings{}), picture);
     }
 
@@ -264,7 +266,7 @@ TEST(DensityCancelTest, StopsBeforeAnyChainWhenAlreadyCancelled) {
 
     const DensityBuffer parallel = RunParallel(job, 0, 8, 2, {&cancel, nullptr});
     EXPECT_TRUE(parallel == DensityBuffer::For(job));
-    EXPECT_TRUE(RunShared(job, 0, 8, 2, {&cancel, nullptr}).Widen() == DensityBuffer::For(job));
+    EXPECT_TRUE(Widened(RunShared(job, 0, 8, 2, {&cancel, nullptr})) == DensityBuffer::For(job));
 }
 
 TEST(DensityRenderTest, GivesTheToneMappedPictureOrNothingWhenCancelled) {
@@ -392,7 +394,7 @@ TEST(DensityCancelTest, StopsEarlyWithWholeChains) {
         return RunParallel(j, 0, CHAINS, 2, control);
     };
     const Run sharedCells = [](const DensityJob& j, DensityControl control) {
-        return RunShared(j, 0, CHAINS, 2, control).Widen();
+        return Widened(RunShared(j, 0, CHAINS, 2, control));
     };
     for (const Run run : {threadsOwnCells, sharedCells}) {
         std::atomic<bool> cancel{false};

@@ -12,6 +12,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "IfsCases.h"
+#include "ModelFigure.h"
 
 using namespace FernModel;
 

@@ -16,6 +16,7 @@
 #include "FernFraming.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "ModelFigure.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "FernFile.h"
 #include "FernModel.h"
+#include "ModelFigure.h"
 #include "PlainMaps.h"
 
 using namespace FernModel;

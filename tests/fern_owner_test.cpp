@@ -10,6 +10,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "ModelFigure.h"
 
 namespace {
 

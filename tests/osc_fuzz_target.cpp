@@ -14,6 +14,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "ModelFigure.h"
 #include "OscInput.h"
 #include "OscListener.h"
 #include "OscMessages.h"

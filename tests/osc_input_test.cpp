@@ -35,6 +35,7 @@
 #include "FernFile.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "ModelFigure.h"
 #include "OscDlg.h"
 #include "OscInput.h"
 #include "OscListener.h"

@@ -34,6 +34,7 @@
 #include "Messages.h"
 #include "MidiClock.h"
 #include "MidiEvents.h"
+#include "ModelFigure.h"
 #include "OscInput.h"
 #include "PresetSlots.h"
 #include "PresetsDlg.h"

@@ -27,6 +27,7 @@
 #include "MapColours.h"
 #include "Messages.h"
 #include "MidiLearn.h"
+#include "ModelFigure.h"
 #include "ResourceIds.h"
 #include "TestApp.h"
 #include "TransformationsDock.h"

@@ -14,6 +14,7 @@
 #include "FernOwner.h"
 #include "MapColours.h"
 #include "MapGeometry.h"
+#include "ModelFigure.h"
 #include "ViewHarness.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "Invalidate.h"
 #include "MapColours.h"
 #include "Messages.h"
+#include "ModelFigure.h"
 #include "Printing.h"
 #include "Rendering.h"
 #include "ResourceIds.h"

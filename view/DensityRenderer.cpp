@@ -12,6 +12,7 @@
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "HandOver.h"
+#include "ModelFigure.h"
 
 namespace {
 
