@@ -87,7 +87,7 @@ void CMainFrame::OnCreate() {
     BuildToolBar();
     BuildStatusBar();
     BuildTransformationsDock();
-    midiLearn_->ConnectTable(transformations_);
+    transformations_->ConnectKnobs(midiLearn_);
     // OSC asks for presets and morph times as the controller and the dialog do.
     connect(osc_, &OscInput::presetRequested, scenes_, &Scenes::LoadSlot);
     connect(osc_, &OscInput::morphSecondsRequested, scenes_, &Scenes::SetMorphSeconds);

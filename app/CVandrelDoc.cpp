@@ -18,10 +18,8 @@
 
 namespace {
 
-// An IFS text of four maps takes a few hundred bytes; a larger file is of another kind and is
-// not read into memory.
-constexpr qint64 MAX_FERN_FILE = 1 << 20;
-// The same bound for a pasted text, in characters: a larger one is refused before it is read.
+// The bound of a fern file for a pasted text, in characters: a larger one is refused before it is
+// read.
 constexpr qsizetype MAX_PASTE_CHARS = MAX_FERN_FILE;
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "FernOwner.h"
 #include "MapColours.h"
 #include "Messages.h"
+#include "MidiLearn.h"
 #include "Settings.h"
 
 namespace {
@@ -189,6 +190,12 @@ TransformationsDock::TransformationsDock(FernOwner& owner, QWidget* parent)
         }
     });
     observer_ = owner_.AddObserver([this] { Refresh(); });
+}
+
+void TransformationsDock::ConnectKnobs(MidiLearn* learn) {
+    connect(this, &TransformationsDock::learnCellRequested, learn, &MidiLearn::LearnCell);
+    connect(this, &TransformationsDock::softTakeoverRequested, learn,
+            &MidiLearn::SetCellSoftTakeover);
 }
 
 TransformationsDock::~TransformationsDock() {

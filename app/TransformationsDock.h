@@ -10,6 +10,7 @@
 #include "FernFile.h"
 
 class FernOwner;
+class MidiLearn;
 
 class QAction;
 class QMainWindow;
@@ -36,6 +37,9 @@ public:
     static constexpr int COLOUR_COLUMN = 7;
 
     explicit TransformationsDock(FernOwner& owner, QWidget* parent = nullptr);
+
+    // The context menu's knob items go to `learn`, which puts knobs on the cells.
+    void ConnectKnobs(MidiLearn* learn);
     ~TransformationsDock() override;
 
     QTableWidget* Table() const { return table_; }

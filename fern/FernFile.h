@@ -84,6 +84,10 @@ struct IfsReadResult {
     std::string message;  // French, names the line
 };
 
+// An IFS text of four maps takes a few hundred bytes; a larger file is of another kind and is
+// not read into memory.
+inline constexpr std::int64_t MAX_FERN_FILE = 1 << 20;
+
 // Reads the first entry of an IFS text. One to MAX_MAPS maps are accepted: the most probable
 // (the last of equal ones) becomes the main map, placed last; the others keep their order
 // before it. The figure has the entry's maps only: ApplyFern fills the model up to four. The

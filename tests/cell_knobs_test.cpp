@@ -348,7 +348,7 @@ TEST_F(CellKnobsTest, TheRangeTakesADecimalPointOrCommaAndTheWindowFitsItsTitle)
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
     TransformationsDock table(AppObjects().Owner());
-    learn->ConnectTable(&table);
+    table.ConnectKnobs(learn);
     WithModal(
         [](QDialog& ask) {
             ask.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();

@@ -12,7 +12,6 @@
 class MidiRouter;
 
 class CParametersDlg;
-class TransformationsDock;
 class QWidget;
 
 // Puts MIDI knobs on the live sliders of the Parameters dialog. After "Associer un contrôleur
@@ -53,8 +52,6 @@ public:
     bool SetCellRange(const MidiControl& control, double from, double to) override;
     void SetKnobSoftTakeover(const MidiControl& control, bool on) override;
 
-    // The transformations table's context menu puts knobs on its cells.
-    void ConnectTable(TransformationsDock* table);
     // MIDI › Associations: every binding, where a range can be changed and a binding removed.
     void ShowAssociations(QWidget* parent);
 

@@ -17,7 +17,6 @@
 #include "MidiRouter.h"
 #include "ModelFigure.h"
 #include "Settings.h"
-#include "TransformationsDock.h"
 
 namespace {
 
@@ -210,12 +209,6 @@ void MidiLearn::SetCellSoftTakeover(int map, int column, bool on) {
     if (const CellBinding* binding = cells_.FindCell({map, column})) {
         SetKnobSoftTakeover(binding->control, on);
     }
-}
-
-void MidiLearn::ConnectTable(TransformationsDock* table) {
-    connect(table, &TransformationsDock::learnCellRequested, this, &MidiLearn::LearnCell);
-    connect(table, &TransformationsDock::softTakeoverRequested, this,
-            &MidiLearn::SetCellSoftTakeover);
 }
 
 void MidiLearn::ShowAssociations(QWidget* parent) {

@@ -6,16 +6,27 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
-#include "CVandrelDoc.h"
+#include "FernFile.h"
 #include "FileAccess.h"
 #include "FileNames.h"
 
 namespace {
+
+// The first line of a reason, without the full stops that end it: what is wrong, in the words a
+// list of slots shows.
+QString FirstLine(const QString& reason) {
+    QString line = reason.section(QLatin1Char('\n'), 0, 0);
+    while (line.endsWith(QLatin1Char('.'))) {
+        line.chop(1);
+    }
+    return line;
+}
 
 // The first entry's name: what stands before its "{", past blank and comment lines.
 QString EntryName(const QByteArray& content) {
@@ -82,15 +93,24 @@ PresetSlot ReadPresetSlot(int slot) {
         preset.reason = NotRegularFileReason(path);
         return preset;
     }
-    IfsReadResult read;
+    // The file is read once: its figure and its entry's name come from the same bytes. A file
+    // larger than any figure is of another kind and is not read.
+    QByteArray content;
     QString reason;
-    if (!CVandrelDoc::ReadFernFile(path, &read, &reason)) {
+    const bool tooLarge = info.st_size > MAX_FERN_FILE;
+    if (!tooLarge && !ReadRegularFile(path, &content, &reason)) {
         preset.state = PresetSlot::State::Broken;
-        // The first line says what is wrong; the next says what to do with a document.
-        preset.reason = reason.section(QLatin1Char('\n'), 0, 0);
-        while (preset.reason.endsWith(QLatin1Char('.'))) {
-            preset.reason.chop(1);
-        }
+        preset.reason = FirstLine(reason);
+        return preset;
+    }
+    const IfsReadResult read =
+        tooLarge || content.size() > MAX_FERN_FILE
+            ? IfsReadResult{IfsReadResult::Kind::Foreign, {}, 0, {}}
+            : ReadIfs(
+                  std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
+    if (read.kind == IfsReadResult::Kind::Invalid) {
+        preset.state = PresetSlot::State::Broken;
+        preset.reason = FirstLine(QString::fromStdString(read.message));
         return preset;
     }
     if (read.kind != IfsReadResult::Kind::Figure) {
@@ -102,10 +122,7 @@ PresetSlot ReadPresetSlot(int slot) {
     }
     preset.state = PresetSlot::State::Figure;
     preset.figure = read.figure;
-    QByteArray content;
-    if (ReadRegularFile(path, &content, &reason)) {
-        preset.name = EntryName(content);
-    }
+    preset.name = EntryName(content);
     return preset;
 }
 
