@@ -22,10 +22,8 @@
 #include "CRenderSettingsDlg.h"
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
-#include "DensityExport.h"
 #include "FernFile.h"
 #include "FernOwner.h"
-#include "ImageExport.h"
 #include "Invalidate.h"
 #include "Messages.h"
 #include "MidiInput.h"
@@ -33,7 +31,7 @@
 #include "ModelFigure.h"
 #include "OscDlg.h"
 #include "OscInput.h"
-#include "OutputWindow.h"
+#include "ParametersState.h"
 #include "PresetsDlg.h"
 #include "Program.h"
 #include "Resources.h"
@@ -47,6 +45,13 @@ constexpr int TOOLBAR_PICTURE_WIDTH = 16;
 constexpr int TOOLBAR_PICTURE_HEIGHT = 15;
 // Characters of a recent file's path that its menu item shows at most.
 constexpr int RECENT_FILE_SHOWN_LENGTH = 60;
+constexpr int SCREEN_ITEMS = Ids::ID_VIEW_OUTPUT_SCREEN_LAST - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST + 1;
+
+// An ampersand in a port's name is shown, not taken for a mnemonic.
+QString MenuText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 }  // namespace
 
@@ -81,6 +86,9 @@ void CMainFrame::OnCreate() {
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(owner_, view_);
+    output_ = new OutputControl(*view_, *this, OutputWindow::POINTER_IDLE_MS, this);
+    connect(output_, &OutputControl::closed, this,
+            [this] { Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(false); });
     scenes_ = new Scenes(
         program_.Midi(), [this] { return view_->size(); }, this);
     BuildMenu();
@@ -244,6 +252,101 @@ void CMainFrame::BuildToolBar() {
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { UpdateCommandUI(); });
 }
 
+void CMainFrame::BuildStatusBar() {
+    osc_ = new OscInput(owner_, this);
+    const QString reason = osc_->Apply(LoadOscSettings());
+    if (!reason.isEmpty()) {
+        ShowStatusNotice(reason);
+    }
+    panes_ = new StatusPanes(program_, *statusBar(), *view_, *osc_, this);
+    exporter_ = new ExportControl(owner_, *document_, *view_, *panes_, *statusBar(), *this);
+    midiLearn_ = new MidiLearn(program_.Midi(), ParametersState::parametersDialog, this);
+    connect(midiLearn_, &MidiLearn::notice, panes_, &StatusPanes::SetMessage);
+    ShowMessage(QString());
+    panes_->TakeNotices();
+}
+
+void CMainFrame::ShowMessage(const QString& text) {
+    // Outside menus an empty prompt means idle; inside a menu an item without a prompt leaves
+    // the pane blank.
+    if (text.isEmpty() && openMenus_ == 0 && midiLearn_ != nullptr && midiLearn_->Awaiting()) {
+        // Idle while a knob is awaited means awaiting it.
+        panes_->SetMessage(MidiLearn::WaitingText());
+    } else if (text.isEmpty() && openMenus_ == 0) {
+        panes_->SetMessage(Resources::String(Ids::AFX_IDS_IDLEMESSAGE));
+    } else {
+        panes_->SetMessage(text);
+    }
+}
+
+void CMainFrame::BuildOutputScreenMenu(QMenu* parent, const QString& text) {
+    QMenu* menu = parent->addMenu(text);
+    menu->menuAction()->setStatusTip(Resources::Prompt(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST));
+    auto* group = new QActionGroup(menu);
+    for (int i = 0; i < SCREEN_ITEMS; ++i) {
+        QAction* item = MakeAction(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST + i, QString());
+        item->setCheckable(true);
+        item->setVisible(false);
+        item->setStatusTip(Resources::Prompt(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST));
+        group->addAction(item);
+        menu->addAction(item);
+    }
+    output_->SetScreenMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        ++openMenus_;
+        output_->FillScreenMenu();
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] { openMenus_ = std::max(0, openMenus_ - 1); });
+}
+
+void CMainFrame::FillMidiInputMenu() {
+    QMenu* menu = midiInputMenu_;
+    menu->clear();
+    MidiInputManager& manager = program_.MidiInput();
+    const MidiChoice current = manager.Choice();
+    const std::optional<MidiPortInfo> open = manager.OpenPort();
+    auto* group = new QActionGroup(menu);
+    const auto add = [&](const QString& text, int prompt, const MidiChoice& choice, bool checked) {
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        action->setStatusTip(Resources::Prompt(prompt));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, choice] { program_.MidiInput().Choose(choice); });
+        return action;
+    };
+    bool checkedOne = false;
+    const std::optional<std::vector<MidiPortInfo>> ports =
+        MidiInputManager::ListPorts(MidiInputManager::LIST_LIMIT);
+    if (ports) {
+        for (const MidiPortInfo& port : *ports) {
+            const bool checked =
+                !checkedOne && (current.kind == MidiChoice::Kind::Port
+                                    ? port.productName == current.port
+                                    : current.kind == MidiChoice::Kind::Default && open == port);
+            checkedOne = checkedOne || checked;
+            add(MenuText(QString::fromStdString(MidiPortLabel(port))), Ids::ID_MIDI_PORT,
+                {MidiChoice::Kind::Port, port.productName}, checked);
+        }
+    } else {
+        QAction* silent = menu->addAction(QStringLiteral("Les systèmes MIDI ne répondent pas"));
+        silent->setEnabled(false);
+    }
+    if (current.kind == MidiChoice::Kind::Port && !checkedOne) {
+        // The chosen port is away: it stays chosen, and vandrel waits for it.
+        add(MenuText(QStringLiteral("%1 (absente)").arg(QString::fromStdString(current.port))),
+            Ids::ID_MIDI_PORT, current, true);
+    }
+    // With no input open and none awaited, "Aucune" is what the user has.
+    const bool nothingOpen = manager.CurrentState() == MidiInputManager::State::Closed;
+    menu->addSeparator();
+    add(QStringLiteral("Port &virtuel vandrel"), Ids::ID_MIDI_VIRTUAL,
+        {MidiChoice::Kind::Virtual, {}}, current.kind == MidiChoice::Kind::Virtual && !nothingOpen);
+    add(QStringLiteral("&Aucune"), Ids::ID_MIDI_NONE, {MidiChoice::Kind::None, {}},
+        current.kind == MidiChoice::Kind::None || (nothingOpen && !checkedOne));
+}
+
 void CMainFrame::BuildTransformationsDock() {
     transformations_ = new TransformationsDock(owner_, this);
     transformations_->hide();
@@ -386,64 +489,10 @@ void CMainFrame::OnPresets() {
     dialog.exec();
 }
 
-void CMainFrame::OnExportImage() {
-    if (densityExport_) {
-        ::ShowMessage(this, QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
-                                           "ou cliquez sur Annuler dans la barre d'état."));
-        return;
-    }
-    const QString document = document_->PathName();
-    const QString suggested =
-        document.isEmpty() ? QStringLiteral("fougere.png")
-                           : QFileInfo(document).dir().filePath(
-                                 QFileInfo(document).completeBaseName() + QStringLiteral(".png"));
-    const QSize viewSize = view_->Canvas().size();
-    // The dialog offers the rendering the window shows.
-    const ExportRendering shown = view_->CurrentRendering() == Rendering::Density
-                                      ? ExportRendering::Density
-                                      : ExportRendering::Points;
-    const ExportChoice choice = AskExportChoice(this, suggested, shown, viewSize);
-    if (choice.path.isEmpty()) {
-        return;
-    }
-    const ImageTarget target = ImageTargetFor(choice.path);
-    const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
-    if (choice.rendering == ExportRendering::Density) {
-        if (target.format.isEmpty()) {
-            ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                    .arg(target.path, WriteImageFile(QImage(), target)));
-            return;
-        }
-        // The figure, its view and its look as they are now: later changes do not reach the
-        // picture being drawn.
-        // A size of its own shows the region the view shows, scaled to fit.
-        FernFigure figure = CaptureFern();
-        if (choice.size.isValid()) {
-            figure.view = RegionView(viewSize, choice.size);
-        }
-        const int factor = choice.size.isValid() ? 1 : choice.factor;
-        StartDensityExport(DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
-                           target.path, target.format);
-        return;
-    }
-    const QImage image = choice.size.isValid() ? RenderRegion(viewSize, choice.size)
-                         : choice.factor == 1
-                             ? view_->Canvas()
-                             : RenderEnlarged(view_->Canvas().size(), choice.factor);
-    if (image.isNull()) {
-        ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
-                                           "pixels ne tient pas en mémoire ; choisissez un "
-                                           "agrandissement plus petit.")
-                                .arg(target.path)
-                                .arg(size.width())
-                                .arg(size.height()));
-        return;
-    }
-    const QString reason = WriteImageFile(image, target);
-    if (!reason.isEmpty()) {
-        ::ShowMessage(
-            this,
-            QStringLiteral("Impossible d'exporter l'image %1 :\n%2.").arg(target.path, reason));
+void CMainFrame::SetOutputShown(bool shown) {
+    output_->SetShown(shown);
+    if (shown) {
+        UpdateCommandUI();
     }
 }
 
@@ -456,7 +505,8 @@ CRenderSettingsDlg* CMainFrame::RenderSettings() {
 
 bool CMainFrame::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CMainFrame> routes[] = {
-        {Ids::ID_FILE_EXPORT_IMAGE, [](CMainFrame& frame, int) { frame.OnExportImage(); }},
+        {Ids::ID_FILE_EXPORT_IMAGE,
+         [](CMainFrame& frame, int) { frame.exporter_->OnExportImage(); }},
         {Ids::ID_VIEW_TOOLBAR, [](CMainFrame& frame, int) { frame.ToggleBar(frame.toolBar_); }},
         {Ids::ID_VIEW_STATUS_BAR,
          [](CMainFrame& frame, int) { frame.ToggleBar(frame.statusBar()); }},
@@ -465,10 +515,10 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
         {Ids::ID_VIEW_TRANSFORMATIONS,
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_VIEW_OUTPUT_WINDOW,
-         [](CMainFrame& frame, int) { frame.SetOutputShown(!frame.OutputShown()); }},
+         [](CMainFrame& frame, int) { frame.SetOutputShown(!frame.output_->Shown()); }},
         {Ids::ID_VIEW_OUTPUT_SCREEN_FIRST, Ids::ID_VIEW_OUTPUT_SCREEN_LAST,
          [](CMainFrame& frame, int id) {
-             frame.ChooseOutputScreen(id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST);
+             frame.output_->ChooseScreen(id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST);
          },
          [](const CMainFrame&, int id) {
              return id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST < QGuiApplication::screens().size();
@@ -513,7 +563,7 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
-    Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(OutputShown());
+    Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(output_->Shown());
     const bool density = view_->CurrentRendering() == Rendering::Density;
     Action(Ids::ID_VIEW_RENDER_POINTS)->setChecked(!density);
     Action(Ids::ID_VIEW_RENDER_DENSITY)->setChecked(density);

@@ -284,12 +284,12 @@ TEST_F(CellKnobsTest, LearningAsksForTheRangeThenWaitsForAKnob) {
         },
         [&] { learn->LearnCell(A2, E); });
     EXPECT_TRUE(learn->Awaiting());
-    EXPECT_EQ(frame->MessageText(), MidiLearn::WaitingText());
+    EXPECT_EQ(frame->Panes().MessageText(), MidiLearn::WaitingText());
     Send(5, 9, 127);
     EXPECT_FALSE(learn->Awaiting());
     EXPECT_EQ(*learn->Cells().Find({5, 9}), (CellBinding{{5, 9}, {A2, E}, 0.25, 0.75, false}));
     EXPECT_EQ(CaptureFern().maps[A2].e, 0.75);
-    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("La case A2.e suit")));
+    EXPECT_TRUE(frame->Panes().MessageText().startsWith(QStringLiteral("La case A2.e suit")));
 
     // Annuler: no wait. Échap during the wait: no binding.
     WithModal(
@@ -302,8 +302,8 @@ TEST_F(CellKnobsTest, LearningAsksForTheRangeThenWaitsForAKnob) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(frame->View(), &escape);
     EXPECT_FALSE(learn->Awaiting());
-    EXPECT_TRUE(
-        frame->MessageText().startsWith(QStringLiteral("Association annulée : la case A1.a")));
+    EXPECT_TRUE(frame->Panes().MessageText().startsWith(
+        QStringLiteral("Association annulée : la case A1.a")));
     Send(1, 40, 64);  // the channel-1 rule again
     EXPECT_EQ(learn->Cells().Find({1, 40}), nullptr);
     EXPECT_EQ(MidiState::lastControllerValue, 64.0);

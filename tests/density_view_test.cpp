@@ -349,15 +349,16 @@ TEST(DensityMenu, RenderingIsARadioChoiceKeptInTheSettings) {
     EXPECT_TRUE(points->isChecked());
     EXPECT_FALSE(density->isChecked());
     EXPECT_EQ(frame->View()->CurrentRendering(), Rendering::Points);
-    EXPECT_TRUE(frame->DensityPaneText().isEmpty());
+    EXPECT_TRUE(frame->Panes().DensityPaneText().isEmpty());
 
     density->trigger();
     EXPECT_TRUE(density->isChecked());
     EXPECT_FALSE(points->isChecked());
     EXPECT_EQ(frame->View()->CurrentRendering(), Rendering::Density);
     EXPECT_EQ(OpenSettings()->value("View/Rendering").toString(), QStringLiteral("density"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->DensityPaneText().isEmpty(); }, WAIT_MS));
-    EXPECT_TRUE(frame->DensityPaneText().startsWith(QStringLiteral("Densité : ")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !frame->Panes().DensityPaneText().isEmpty(); }, WAIT_MS));
+    EXPECT_TRUE(frame->Panes().DensityPaneText().startsWith(QStringLiteral("Densité : ")));
     // Copier gives image programs the density picture that is shown, not the points behind it.
     // No event is handled between the copy and the comparison, so no newer picture comes.
     frame->Action(Ids::ID_EDIT_COPY)->trigger();
@@ -376,7 +377,7 @@ TEST(DensityMenu, RenderingIsARadioChoiceKeptInTheSettings) {
     frame->Action(Ids::ID_VIEW_RENDER_POINTS)->trigger();
     EXPECT_EQ(frame->View()->CurrentRendering(), Rendering::Points);
     EXPECT_EQ(OpenSettings()->value("View/Rendering").toString(), QStringLiteral("points"));
-    EXPECT_TRUE(frame->DensityPaneText().isEmpty());
+    EXPECT_TRUE(frame->Panes().DensityPaneText().isEmpty());
 }
 
 }  // namespace

@@ -419,9 +419,9 @@ TEST_F(DocumentTest, SaveNeverOverwritesAFileOfAnotherKind) {
     Open(foreign);
     EXPECT_TRUE(app->Document()->IsForeignFile());
     // The user who picked the wrong file is told that it holds no figure; the fern stays.
-    EXPECT_TRUE(frame->MessageText().contains(
+    EXPECT_TRUE(frame->Panes().MessageText().contains(
         QStringLiteral("notes.txt ne contient aucune figure : la figure affichée n'a pas changé")))
-        << frame->MessageText().toStdString();
+        << frame->Panes().MessageText().toStdString();
     EXPECT_EQ(CaptureFern().maps, before.maps);
     answer = dir.filePath("notes.ifs");
     QString suggested;
@@ -582,9 +582,9 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     const DensityPictureRequest asked =
         DensityPictureFor(region, AppObjects().Owner().Look(), QSize(96, 64), 1, 300.0);
     Command(Ids::ID_FILE_EXPORT_IMAGE);
-    ASSERT_NE(frame->RunningExport(), nullptr);
-    EXPECT_TRUE(frame->ExportProgressBar()->isVisible());
-    EXPECT_TRUE(frame->ExportCancelButton()->isVisible());
+    ASSERT_NE(frame->Export().Running(), nullptr);
+    EXPECT_TRUE(frame->Export().ProgressBar()->isVisible());
+    EXPECT_TRUE(frame->Export().CancelButton()->isVisible());
     FernModel::A4.m[0][0] += 0.25;
 
     // One export at a time.
@@ -592,12 +592,12 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("déjà en cours d'export")));
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->Export().Running() == nullptr; }, 60000));
     FernModel::A4.m[0][0] -= 0.25;
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(frame->ExportProgressBar()->isVisible());
-    EXPECT_FALSE(frame->ExportCancelButton()->isVisible());
-    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("Image exportée")));
+    EXPECT_FALSE(frame->Export().ProgressBar()->isVisible());
+    EXPECT_FALSE(frame->Export().CancelButton()->isVisible());
+    EXPECT_TRUE(frame->Panes().MessageText().contains(QStringLiteral("Image exportée")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), DrawDensityPicture(asked, "PNG").bytes);
@@ -651,7 +651,7 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
             });
             Command(Ids::ID_FILE_EXPORT_IMAGE);
             ASSERT_TRUE(
-                QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 60000));
+                QTest::qWaitFor([this] { return frame->Export().Running() == nullptr; }, 60000));
             QImage picture;
             ASSERT_TRUE(picture.load(path));
             ASSERT_EQ(picture.size(), size);
@@ -826,18 +826,19 @@ TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
         return ExportChoice{path, 4, ExportRendering::Density, {}, 4000.0};
     });
     Command(Ids::ID_FILE_EXPORT_IMAGE);
-    ASSERT_NE(frame->RunningExport(), nullptr);
+    ASSERT_NE(frame->Export().Running(), nullptr);
     // The window goes on answering while the export runs.
     QElapsedTimer answered;
     answered.start();
     frame->View()->repaint();
     QApplication::processEvents();
     EXPECT_LT(answered.elapsed(), 2000);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport()->Progress() > 0.0; }));
-    QTest::mouseClick(frame->ExportCancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->RunningExport() == nullptr; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame->Export().Running()->Progress() > 0.0; }));
+    QTest::mouseClick(frame->Export().CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->Export().Running() == nullptr; }, 20000));
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("aucun fichier n'a été écrit")));
+    EXPECT_TRUE(
+        frame->Panes().MessageText().contains(QStringLiteral("aucun fichier n'a été écrit")));
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("l'image d'avant"));
@@ -866,14 +867,14 @@ TEST_F(DocumentTest, NumbersPushedPastTheLargestDoubleStayFiniteAndOpenAgain) {
         AppObjects().Midi().HandleMidiMessage(0xB0, (i % 2 == 0 ? 127 : 0) << 16 | 0xB0);
     }
     EXPECT_TRUE(std::isfinite(FernModel::A4.m[0][0]));
-    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("n'est pas appliqué")));
+    EXPECT_TRUE(frame->Panes().MessageText().contains(QStringLiteral("n'est pas appliqué")));
 
     FernModel::scale = 1e308;
     for (int i = 0; i < 8; ++i) {
         ViewHarness::Wheel(*frame->View(), 120);
     }
     EXPECT_EQ(FernModel::scale, 1e308 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1);
-    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("agrandie davantage")));
+    EXPECT_TRUE(frame->Panes().MessageText().contains(QStringLiteral("agrandie davantage")));
     const FernFigure pushed = CaptureFern();
 
     answer = dir.filePath("poussee.ifs");
@@ -1300,15 +1301,15 @@ TEST_F(DocumentTest, SettingsThatCannotBeKeptAreSaidAtStart) {
         c.spoil();
         Restart();
         c.mend();
-        EXPECT_TRUE(
-            frame->MessageText().startsWith(QStringLiteral("Les réglages ne seront pas gardés")))
-            << frame->MessageText().toStdString();
-        EXPECT_TRUE(frame->MessageText().contains(QString::fromUtf8(c.says)))
-            << frame->MessageText().toStdString();
+        EXPECT_TRUE(frame->Panes().MessageText().startsWith(
+            QStringLiteral("Les réglages ne seront pas gardés")))
+            << frame->Panes().MessageText().toStdString();
+        EXPECT_TRUE(frame->Panes().MessageText().contains(QString::fromUtf8(c.says)))
+            << frame->Panes().MessageText().toStdString();
         EXPECT_NE(frame->View(), nullptr);
     }
     Restart();
-    EXPECT_FALSE(frame->MessageText().contains(QStringLiteral("réglages")));
+    EXPECT_FALSE(frame->Panes().MessageText().contains(QStringLiteral("réglages")));
     EXPECT_TRUE(QDir(folder)
                     .entryList({QStringLiteral(".vandrel-probe*")}, QDir::Hidden | QDir::Files)
                     .isEmpty());

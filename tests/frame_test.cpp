@@ -158,17 +158,17 @@ TEST_F(FrameTest, PicturesShowTheBarThroughTheirGreyBackground) {
 }
 
 TEST_F(FrameTest, StatusBarShowsPromptsAndReturnsToReady) {
-    EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+    EXPECT_EQ(frame->Panes().MessageText(), QStringLiteral("Prêt"));
     QStatusTipEvent tip(Action(Ids::ID_APP_ABOUT)->statusTip());
     QApplication::sendEvent(frame, &tip);
-    EXPECT_EQ(frame->MessageText(),
+    EXPECT_EQ(frame->Panes().MessageText(),
               QStringLiteral("Affiche des informations sur le programme, le numéro de version et "
                              "le copyright"));
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(frame, &leave);
-    EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+    EXPECT_EQ(frame->Panes().MessageText(), QStringLiteral("Prêt"));
     for (int pane = 1; pane <= 3; ++pane) {
-        EXPECT_EQ(frame->IndicatorText(pane), QString());  // no lock state offscreen
+        EXPECT_EQ(frame->Panes().IndicatorText(pane), QString());  // no lock state offscreen
     }
     EXPECT_EQ(Action(Ids::ID_PARAMETERS)->statusTip(), QString());
 }
@@ -197,17 +197,17 @@ TEST_F(FrameTest, PointingAtAMenuItemShowsItsPromptGreyedOrNot) {
         if (itsMenu != menu) {
             if (menu != nullptr) {
                 menu->hide();
-                EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+                EXPECT_EQ(frame->Panes().MessageText(), QStringLiteral("Prêt"));
             }
             menu = itsMenu;
             menu->popup(QPoint(10, 10));
             QApplication::processEvents();
         }
         QTest::mouseMove(menu, menu->actionGeometry(Action(c.command)).center());
-        EXPECT_EQ(frame->MessageText(), QString::fromUtf8(c.prompt));
+        EXPECT_EQ(frame->Panes().MessageText(), QString::fromUtf8(c.prompt));
     }
     menu->hide();
-    EXPECT_EQ(frame->MessageText(), QStringLiteral("Prêt"));
+    EXPECT_EQ(frame->Panes().MessageText(), QStringLiteral("Prêt"));
 }
 
 TEST_F(FrameTest, ViewMenuTogglesTheBarsWithCheckMarks) {

@@ -216,16 +216,16 @@ TEST_F(MidiLearnTest, TheStatusBarFollowsTheSliderMenuAndTheWaitForAKnob) {
         SCOPED_TRACE(item->text().toStdString());
         emit menu->hovered(item);
         EXPECT_FALSE(item->statusTip().isEmpty());
-        EXPECT_EQ(frame->MessageText(), item->statusTip());
+        EXPECT_EQ(frame->Panes().MessageText(), item->statusTip());
     }
 
     items.at(0)->trigger();
     emit menu->aboutToHide();
-    EXPECT_EQ(frame->MessageText(), MidiLearn::WaitingText());
+    EXPECT_EQ(frame->Panes().MessageText(), MidiLearn::WaitingText());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(frame->View(), &escape);
     EXPECT_EQ(learn->Learning(), 0);
-    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Association annulée")));
+    EXPECT_TRUE(frame->Panes().MessageText().startsWith(QStringLiteral("Association annulée")));
     Send(1, 20, 64);  // no longer awaited: the channel-1 rule
     EXPECT_TRUE(learn->Bindings().All().empty());
     EXPECT_DOUBLE_EQ(A4.m[0][0], 0.544);
@@ -233,7 +233,8 @@ TEST_F(MidiLearnTest, TheStatusBarFollowsTheSliderMenuAndTheWaitForAKnob) {
     items.at(0)->trigger();
     Send(2, 7, 10);
     EXPECT_EQ(learn->Bindings().ControlOf(Dlg::IDC_SLIDER_A4_00), (MidiControl{2, 7}));
-    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Le curseur A4[0][0] suit")));
+    EXPECT_TRUE(
+        frame->Panes().MessageText().startsWith(QStringLiteral("Le curseur A4[0][0] suit")));
 }
 
 TEST_F(MidiLearnTest, UnboundControlChangesFollowTheChannelOneRule) {

@@ -171,8 +171,8 @@ TEST_F(MidiMenuTest, TheMenuChecksTheKeptChoiceAfterARestart) {
         Start();
         EXPECT_EQ(Manager().Choice(), c.kept);
         EXPECT_EQ(Manager().CurrentState(), c.state);
-        EXPECT_EQ(frame->MidiPaneText(), c.pane);
-        EXPECT_EQ(frame->MessageText(), c.message);
+        EXPECT_EQ(frame->Panes().MidiPaneText(), c.pane);
+        EXPECT_EQ(frame->Panes().MessageText(), c.message);
         EXPECT_EQ(InputMenu(), c.menu);
     }
     // The default search finds nothing: with no input open, "Aucune" is checked.
@@ -198,21 +198,21 @@ TEST_F(MidiMenuTest, ChoosingAnInputOpensItAtOnceAndKeepsIt) {
     EXPECT_EQ(QSettings().value(QStringLiteral("MIDI/Input")).toString(), QString(PORT));
     ASSERT_TRUE(
         HandleUntil([] { return Manager().CurrentState() == MidiInputManager::State::Open; }));
-    EXPECT_EQ(frame->MidiPaneText(), "MIDI : " + PORT_LABEL);
+    EXPECT_EQ(frame->Panes().MidiPaneText(), "MIDI : " + PORT_LABEL);
     ASSERT_TRUE(controller.WaitForLine("sent 1"));
     bool lit = false;
     EXPECT_TRUE(HandleUntil([&] {
-        lit = lit || frame->MidiPaneLit();
+        lit = lit || frame->Panes().MidiPaneLit();
         return MidiState::lastControllerValue == 64.0 && lit;
     }));
     EXPECT_DOUBLE_EQ(A4.m[0][0], 0.544);
     // The light goes out when nothing more comes.
-    EXPECT_TRUE(HandleUntil([&] { return !frame->MidiPaneLit(); }, 2000));
+    EXPECT_TRUE(HandleUntil([&] { return !frame->Panes().MidiPaneLit(); }, 2000));
 
     InputMenuItem(QStringLiteral("&Aucune"))->trigger();
     EXPECT_EQ(Manager().CurrentState(), MidiInputManager::State::Closed);
     EXPECT_EQ(QSettings().value(QStringLiteral("MIDI/Input")).toString(), QStringLiteral("@none"));
-    EXPECT_EQ(frame->MidiPaneText(), QStringLiteral("MIDI : aucune"));
+    EXPECT_EQ(frame->Panes().MidiPaneText(), QStringLiteral("MIDI : aucune"));
     EXPECT_EQ(controller.Finish(), 0);
 }
 

@@ -355,7 +355,7 @@ TEST(OscSettings, HostileValuesGiveTheDefaults) {
 
 TEST_F(OscInputTest, TheSettingsAreReadAtStartAndOffNothingListens) {
     EXPECT_FALSE(frame->Osc()->Listening());
-    EXPECT_EQ(frame->OscPaneText(), QString());
+    EXPECT_EQ(frame->Panes().OscPaneText(), QString());
     EXPECT_TRUE(frame->RouteCommand(Ids::ID_MIDI_OSC, false));
 
     const int port = FreePort();
@@ -366,7 +366,7 @@ TEST_F(OscInputTest, TheSettingsAreReadAtStartAndOffNothingListens) {
     frame = app->MainFrame();
     EXPECT_TRUE(frame->Osc()->Listening());
     EXPECT_EQ(frame->Osc()->Port(), port);
-    EXPECT_EQ(frame->OscPaneText(), QStringLiteral("OSC : port %1").arg(port));
+    EXPECT_EQ(frame->Panes().OscPaneText(), QStringLiteral("OSC : port %1").arg(port));
     EXPECT_TRUE(BoundAddresses(port).contains("0100007F"));
 }
 

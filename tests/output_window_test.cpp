@@ -18,6 +18,7 @@
 #include "CVandrelView.h"
 #include "FernModel.h"
 #include "FernOwner.h"
+#include "OutputControl.h"
 #include "OutputWindow.h"
 #include "ResourceIds.h"
 #include "TestApp.h"
@@ -74,7 +75,7 @@ protected:
     OutputWindow* Open() {
         OutputItem()->trigger();
         QApplication::processEvents();
-        return frame->Output();
+        return frame->Output().Window();
     }
 
     // The green pixels' bounding box in `picture`, within `area`.
@@ -129,10 +130,13 @@ TEST_F(OutputWindowTest, MenuOpensItFullScreenAndEscapeOrTheMenuClosesIt) {
 // The pointer hides after the idle time without a move, and each move shows it and starts the
 // time again.
 TEST_F(OutputWindowTest, PointerHidesOnceItStopsMoving) {
-    OutputWindow* output = Open();
-    EXPECT_FALSE(output->PointerHidden());
     constexpr int IDLE_MS = 300;
-    output->SetPointerIdleTime(IDLE_MS);
+    OutputControl control(*frame->View(), *frame, IDLE_MS);
+    control.SetShown(true);
+    OutputWindow* output = control.Window();
+    ASSERT_NE(output, nullptr);
+    // The idle time runs from the showing; no event has been handled since.
+    EXPECT_FALSE(output->PointerHidden());
     ASSERT_TRUE(QTest::qWaitFor([&] { return output->PointerHidden(); }, 5000));
     // Moving every 60 ms for more than twice the idle time, it stays shown.
     QElapsedTimer moving;
@@ -199,9 +203,9 @@ TEST_F(OutputWindowTest, PictureMirrorsTheViewAfterEachChange) {
 TEST_F(OutputWindowTest, ScreenChoiceIsListedKeptAndApplied) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_FALSE(screens.isEmpty());
-    QMenu* menu = frame->OutputScreenMenu();
+    QMenu* menu = frame->Output().ScreenMenu();
     ASSERT_NE(menu, nullptr);
-    frame->FillOutputScreenMenu();
+    frame->Output().FillScreenMenu();
     int listed = 0;
     for (QAction* item : menu->actions()) {
         listed += item->isVisible() ? 1 : 0;
@@ -216,7 +220,7 @@ TEST_F(OutputWindowTest, ScreenChoiceIsListedKeptAndApplied) {
                                  .arg(geometry.x())
                                  .arg(geometry.y()));
     EXPECT_TRUE(first->isCheckable());
-    EXPECT_EQ(first->isChecked(), frame->OutputScreen() == screens.first());
+    EXPECT_EQ(first->isChecked(), frame->Output().Screen() == screens.first());
 
     first->trigger();
     EXPECT_EQ(QSettings().value(SCREEN_KEY).toString(), screens.first()->name());

@@ -198,7 +198,8 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
         const FernState before = owner.Current();
         const std::vector<PixelPoint> table = Table();
         ProgramChange(1, c.program);
-        EXPECT_TRUE(frame->MessageText().startsWith(c.says)) << frame->MessageText().toStdString();
+        EXPECT_TRUE(frame->Panes().MessageText().startsWith(c.says))
+            << frame->Panes().MessageText().toStdString();
         EXPECT_TRUE(SameMaps(owner.Current().figure, before.figure));
         EXPECT_EQ(owner.Current().random.state, before.random.state);
         EXPECT_EQ(Table(), table);
@@ -208,12 +209,12 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
     PresetsDlg dialog(AppObjects().Owner(), scenes, QString());
     const QString broken = dialog.Slots()->item(9)->text();
     EXPECT_TRUE(broken.startsWith(QStringLiteral("009 — illisible : "))) << broken.toStdString();
-    EXPECT_TRUE(frame->MessageText().contains(QStringLiteral("le fichier est vide")));
+    EXPECT_TRUE(frame->Panes().MessageText().contains(QStringLiteral("le fichier est vide")));
     dialog.SetCurrentSlot(9);
     ProgramChange(1, 9);
-    EXPECT_TRUE(frame->MessageText().contains(broken.section(QStringLiteral(" : "), 1, -1) +
-                                              QStringLiteral(". Corrigez")))
-        << frame->MessageText().toStdString();
+    EXPECT_TRUE(frame->Panes().MessageText().contains(broken.section(QStringLiteral(" : "), 1, -1) +
+                                                      QStringLiteral(". Corrigez")))
+        << frame->Panes().MessageText().toStdString();
 }
 
 // What else than a figure file may stand under a slot's name: the list says what it is, the
@@ -327,9 +328,9 @@ TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
         // Program Change says what the slot is instead of taking it for empty.
         if (!c.isFile) {
             ProgramChange(1, 6);
-            EXPECT_TRUE(frame->MessageText().startsWith(
+            EXPECT_TRUE(frame->Panes().MessageText().startsWith(
                 QStringLiteral("Le préréglage 6 n'est pas un fichier de figure : ")))
-                << frame->MessageText().toStdString();
+                << frame->Panes().MessageText().toStdString();
         }
         EmptyFolder(PresetFolder());
     }
@@ -520,14 +521,15 @@ TEST_F(ScenesTest, TheTempoPaneShowsTheClockAndNothingWithoutIt) {
                 endNs - std::llround(i * 60e9 / (bpm * MidiClock::TICKS_PER_BEAT)));
         }
     };
-    EXPECT_EQ(frame->TempoPaneText(), QString());
+    EXPECT_EQ(frame->Panes().TempoPaneText(), QString());
     ticksEndingAt(87, steadyNs());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText() == QStringLiteral("♩ 87,0"); }))
-        << frame->TempoPaneText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return frame->Panes().TempoPaneText() == QStringLiteral("♩ 87,0");
+    })) << frame->Panes().TempoPaneText().toStdString();
     AppObjects().Clock().Reset();
     // Ticks that stopped more than two seconds ago: no clock.
     ticksEndingAt(120, steadyNs() - MidiClock::SILENCE_NS - 100 * MS);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->TempoPaneText().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->Panes().TempoPaneText().isEmpty(); }));
     EXPECT_EQ(TempoText(120), QStringLiteral("♩ 120,0"));
     EXPECT_EQ(TempoText(99.96), QStringLiteral("♩ 100,0"));
 }
@@ -584,7 +586,8 @@ TEST_F(ScenesTest, TheEntryPointsForOtherProgramsFollowTheSameRules) {
         scenes->LoadSlot(slot);
         EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start));
     }
-    EXPECT_TRUE(frame->MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
+    EXPECT_TRUE(
+        frame->Panes().MessageText().startsWith(QStringLiteral("Il n'y a pas de préréglage")));
     scenes->LoadSlot(5);
     EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), Read(TRIANGLE)));
 }

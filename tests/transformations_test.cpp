@@ -214,8 +214,8 @@ TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
         EXPECT_TRUE(SameMaps(CaptureFern(), before));
         EXPECT_EQ(owner.UndoName(), undo);
         EXPECT_EQ(Cell(3, c.column), shown);
-        EXPECT_TRUE(frame->MessageText().contains(QString::fromUtf8(c.says)))
-            << frame->MessageText().toStdString();
+        EXPECT_TRUE(frame->Panes().MessageText().contains(QString::fromUtf8(c.says)))
+            << frame->Panes().MessageText().toStdString();
     }
 }
 

@@ -10,7 +10,7 @@
 #include "CVandrelView.h"
 #include "Resources.h"
 
-OutputWindow::OutputWindow(const CVandrelView* view)
+OutputWindow::OutputWindow(const CVandrelView* view, int pointerIdleMs)
     : QWidget(nullptr, Qt::Window), view_(view), pointerTimer_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Sortie - vandrel"));
     setWindowIcon(Resources::ProgramIcon());
@@ -21,7 +21,7 @@ OutputWindow::OutputWindow(const CVandrelView* view)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     pointerTimer_->setSingleShot(true);
-    pointerTimer_->setInterval(POINTER_IDLE_MS);
+    pointerTimer_->setInterval(pointerIdleMs);
     connect(pointerTimer_, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
     if (view != nullptr) {
         connect(view, &CVandrelView::shownPictureChanged, this, [this] {
@@ -56,13 +56,6 @@ void OutputWindow::ShowOn(QScreen* screen, bool activate) {
     raise();
     if (activate) {
         activateWindow();
-    }
-}
-
-void OutputWindow::SetPointerIdleTime(int milliseconds) {
-    pointerTimer_->setInterval(milliseconds);
-    if (pointerTimer_->isActive()) {
-        pointerTimer_->start();
     }
 }
 

@@ -18,15 +18,14 @@ class OutputWindow : public QWidget {
 public:
     static constexpr int POINTER_IDLE_MS = 2000;
 
-    explicit OutputWindow(const CVandrelView* view);
+    // The pointer hides after `pointerIdleMs` without moving.
+    explicit OutputWindow(const CVandrelView* view, int pointerIdleMs = POINTER_IDLE_MS);
 
     // Full screen on `screen`: shown there, or moved there when shown elsewhere. It takes the
     // keyboard only when `activate` is set; otherwise the window that has it keeps it.
     void ShowOn(QScreen* screen, bool activate);
     // The name of the screen ShowOn last put the window on.
     QString ScreenName() const { return screenName_; }
-    // How long the pointer stays without moving before it hides.
-    void SetPointerIdleTime(int milliseconds);
     bool PointerHidden() const;
     // Where the view's picture is drawn in the window.
     QRect PictureRect() const;

@@ -1,23 +1,18 @@
-// The main frame's output window, on a screen of its own, and its Affichage › Écran de sortie
-// menu.
+#include "OutputControl.h"
+
 #include <QAction>
-#include <QActionGroup>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
-#include "CMainFrame.h"
 #include "CVandrelView.h"
 #include "Messages.h"
-#include "OutputWindow.h"
-#include "Resources.h"
 #include "Settings.h"
 
 namespace {
 
 const QString OUTPUT_SCREEN_KEY = QStringLiteral("Output/Screen");
-constexpr int SCREEN_ITEMS = Ids::ID_VIEW_OUTPUT_SCREEN_LAST - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST + 1;
 
 QString ChosenScreenName() {
     const auto settings = OpenSettings();
@@ -48,36 +43,28 @@ QString ScreenItemText(int index, const QScreen& screen) {
 
 }  // namespace
 
-void CMainFrame::BuildOutputScreenMenu(QMenu* parent, const QString& text) {
-    outputScreenMenu_ = parent->addMenu(text);
-    outputScreenMenu_->menuAction()->setStatusTip(
-        Resources::Prompt(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST));
-    auto* group = new QActionGroup(outputScreenMenu_);
-    for (int i = 0; i < SCREEN_ITEMS; ++i) {
-        QAction* item = MakeAction(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST + i, QString());
-        item->setCheckable(true);
-        item->setVisible(false);
-        item->setStatusTip(Resources::Prompt(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST));
-        group->addAction(item);
-        outputScreenMenu_->addAction(item);
-    }
-    connect(outputScreenMenu_, &QMenu::aboutToShow, this, [this] {
-        ++openMenus_;
-        FillOutputScreenMenu();
-    });
-    connect(outputScreenMenu_, &QMenu::aboutToHide, this,
-            [this] { openMenus_ = std::max(0, openMenus_ - 1); });
+OutputControl::OutputControl(const CVandrelView& view, QWidget& window, int pointerIdleMs,
+                             QObject* parent)
+    : QObject(parent), view_(view), window_(window), pointerIdleMs_(pointerIdleMs) {
     // Qt tells of a screen before its list and the windows on it have followed.
-    const auto follow = [this] { QTimer::singleShot(0, this, &CMainFrame::FollowScreens); };
+    const auto follow = [this] { QTimer::singleShot(0, this, &OutputControl::FollowScreens); };
     connect(qApp, &QGuiApplication::screenAdded, this, follow);
     connect(qApp, &QGuiApplication::screenRemoved, this, follow);
 }
 
-void CMainFrame::FillOutputScreenMenu() {
+OutputControl::~OutputControl() {
+    delete output_;
+}
+
+void OutputControl::FillScreenMenu() {
+    if (screenMenu_ == nullptr) {
+        return;
+    }
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const QScreen* target = OutputScreen();
-    for (int i = 0; i < SCREEN_ITEMS; ++i) {
-        QAction* item = Action(Ids::ID_VIEW_OUTPUT_SCREEN_FIRST + i);
+    const QScreen* target = Screen();
+    const QList<QAction*> items = screenMenu_->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* item = items.at(i);
         const bool listed = i < screens.size();
         item->setVisible(listed);
         item->setEnabled(listed);
@@ -88,19 +75,19 @@ void CMainFrame::FillOutputScreenMenu() {
     }
 }
 
-QScreen* CMainFrame::OutputScreen() const {
+QScreen* OutputControl::Screen() const {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int index = OutputScreenIndex(ScreenNames(), ChosenScreenName(),
-                                        static_cast<int>(screens.indexOf(screen())));
+                                        static_cast<int>(screens.indexOf(window_.screen())));
     return index < 0 ? nullptr : screens.at(index);
 }
 
-bool CMainFrame::OutputShown() const {
+bool OutputControl::Shown() const {
     return output_ != nullptr && output_->isVisible();
 }
 
-void CMainFrame::SetOutputShown(bool shown) {
-    if (shown == OutputShown()) {
+void OutputControl::SetShown(bool shown) {
+    if (shown == Shown()) {
         return;
     }
     if (!shown) {
@@ -108,20 +95,18 @@ void CMainFrame::SetOutputShown(bool shown) {
         return;
     }
     if (output_ == nullptr) {
-        output_ = new OutputWindow(view_);
-        connect(output_, &OutputWindow::closed, this,
-                [this] { Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(false); });
+        output_ = new OutputWindow(&view_, pointerIdleMs_);
+        connect(output_, &OutputWindow::closed, this, &OutputControl::closed);
     }
-    PlaceOutput(OutputScreen());
-    UpdateCommandUI();
+    Place(Screen());
 }
 
-void CMainFrame::PlaceOutput(QScreen* target) {
+void OutputControl::Place(QScreen* target) {
     // The controls keep the keyboard, unless the output covers them: then Échap must reach it.
-    output_->ShowOn(target, target == screen());
+    output_->ShowOn(target, target == window_.screen());
 }
 
-void CMainFrame::ChooseOutputScreen(int index) {
+void OutputControl::ChooseScreen(int index) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (index < 0 || index >= screens.size()) {
         return;
@@ -130,17 +115,17 @@ void CMainFrame::ChooseOutputScreen(int index) {
     if (const auto settings = OpenSettings()) {
         settings->setValue(OUTPUT_SCREEN_KEY, chosen->name());
     }
-    if (OutputShown()) {
-        PlaceOutput(chosen);
+    if (Shown()) {
+        Place(chosen);
     }
-    FillOutputScreenMenu();
+    FillScreenMenu();
 }
 
-void CMainFrame::FollowScreens() {
-    if (outputScreenMenu_ != nullptr && outputScreenMenu_->isVisible()) {
-        FillOutputScreenMenu();
+void OutputControl::FollowScreens() {
+    if (screenMenu_ != nullptr && screenMenu_->isVisible()) {
+        FillScreenMenu();
     }
-    if (!OutputShown()) {
+    if (!Shown()) {
         return;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -155,10 +140,10 @@ void CMainFrame::FollowScreens() {
         // The chosen screen is still away: the output stays where it is.
         target = screens.at(current);
     } else {
-        target = OutputScreen();
-        if (target == nullptr || target == screen()) {
-            // Only this window's screen is left: the output would hide the controls.
-            SetOutputShown(false);
+        target = Screen();
+        if (target == nullptr || target == window_.screen()) {
+            // Only the main window's screen is left: the output would hide the controls.
+            SetShown(false);
             ShowStatusNotice(QStringLiteral("L'écran de sortie %1 n'est plus là : la fenêtre de "
                                             "sortie est fermée. Rouvrez-la par Affichage › "
                                             "Fenêtre de sortie quand l'écran est rebranché.")
@@ -167,6 +152,6 @@ void CMainFrame::FollowScreens() {
         }
     }
     if (target->name() != output_->ScreenName() || output_->screen() != target) {
-        PlaceOutput(target);
+        Place(target);
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+
+#include "OutputWindow.h"
+
+class CVandrelView;
+class QMenu;
+class QScreen;
+class QWidget;
+
+// Affichage › Fenêtre de sortie: the view's picture alone, full screen on the output screen,
+// while the main window stays where it is; and Affichage › Écran de sortie, the screens by name
+// and geometry, the choice kept by name in the settings. The output follows screens that come
+// and go.
+class OutputControl : public QObject {
+    Q_OBJECT
+
+public:
+    // The output mirrors `view`, and goes elsewhere than `window`'s screen when it can; its
+    // pointer hides after `pointerIdleMs` without moving.
+    OutputControl(const CVandrelView& view, QWidget& window,
+                  int pointerIdleMs = OutputWindow::POINTER_IDLE_MS, QObject* parent = nullptr);
+    ~OutputControl() override;
+
+    void SetShown(bool shown);
+    bool Shown() const;
+    // Made at the first opening; null before.
+    OutputWindow* Window() const { return output_; }
+
+    // The menu whose items, in order, stand for the screens; FillScreenMenu fills them.
+    void SetScreenMenu(QMenu* menu) { screenMenu_ = menu; }
+    QMenu* ScreenMenu() const { return screenMenu_; }
+    // The screens' items, the one the output goes to checked, as opening the menu does.
+    void FillScreenMenu();
+    // Chooses the screen at `index` in Qt's list and keeps its name in the settings; an open
+    // output moves there.
+    void ChooseScreen(int index);
+    // Where the output goes: the chosen screen when it is there, else one that is not the main
+    // window's, else the main window's.
+    QScreen* Screen() const;
+
+signals:
+    // The output window closed, by Échap, the window system, the menu or a screen that went.
+    void closed();
+
+private:
+    void Place(QScreen* target);
+    // A screen came or went while the output is open: it goes to the chosen screen when that
+    // one comes back, and off a screen that went to another one, or closes when only the main
+    // window's is left.
+    void FollowScreens();
+
+    const CVandrelView& view_;
+    QWidget& window_;
+    int pointerIdleMs_;
+    OutputWindow* output_ = nullptr;
+    QMenu* screenMenu_ = nullptr;
+};
