@@ -241,6 +241,7 @@ void CRenderSettingsDlg::AddQuality(QGridLayout* grid, int row) {
         }
         FernLook look = owner_.Look();
         look.targetQuality = value;
+        // The quality's gesture comes after the three sliders'.
         ChangeLook(look, "le réglage de la qualité visée", {GestureKind::RenderSetting, SETTINGS});
     });
 }
