@@ -398,12 +398,14 @@ TEST_F(ScenesTest, AStepOfItsOwnEndsAMorphWhateverItsName) {
     nowNs += 250 * MS;
     scenes->Frame();
     ASSERT_EQ(owner.UndoKind(), StepKind::Morph);
-    const FernFigure triangle = Read(TRIANGLE);
-    ASSERT_TRUE(owner.Load(triangle, StepKind::PresetLoad, owner.UndoName()));
+    // As many maps as the morph's figures, so that the morph could go on from it.
+    FernFigure loaded = owner.Figure();
+    loaded.maps.back().a += 0.125;
+    ASSERT_TRUE(owner.Load(loaded, StepKind::PresetLoad, owner.UndoName()));
     nowNs += 250 * MS;
     scenes->Frame();
     EXPECT_FALSE(scenes->Morphing());
-    EXPECT_TRUE(SameMaps(owner.Figure(), triangle));
+    EXPECT_TRUE(SameMaps(owner.Figure(), loaded));
 }
 
 // A slot written in a window of another size shows the same region in this one, whether it is
