@@ -69,7 +69,7 @@ QString CVandrelDoc::NoFigureReason() {
 }
 
 void CVandrelDoc::ShowFigure(FernOwner& owner, const FernFigure& figure, const QString& name) {
-    owner.Load(figure, name.toStdString(), NoView::Fit);
+    owner.Load(figure, StepKind::Open, name.toStdString(), NoView::Fit);
 }
 
 bool CVandrelDoc::OnOpenDocument(const QString& path) {
@@ -219,7 +219,7 @@ bool CVandrelDoc::PasteFigure(const QString& text) {
     switch (read.kind) {
         case IfsReadResult::Kind::Figure:
             // A figure without a view is framed, as a file opened is.
-            return owner_.Load(read.figure, "le collage", NoView::Fit);
+            return owner_.Load(read.figure, StepKind::Paste, "le collage", NoView::Fit);
         case IfsReadResult::Kind::Invalid:
             reason = QString::fromStdString(read.message) +
                      QStringLiteral(".\nCorrigez le texte copié, puis recollez-le");

@@ -10,6 +10,7 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "DensityExport.h"
+#include "ModelFigure.h"
 #include "FernFile.h"
 #include "FernOwner.h"
 #include "ImageExport.h"

@@ -69,6 +69,73 @@ void Notice(const std::string& text) {
     ShowStatusNotice(QString::fromStdString(text));
 }
 
+// One command of the dock's toolbar and of the rows' context menu: its text and prompt, when it
+// can run on the selected map of a figure of `count` maps, the edit it makes, the map selected
+// after it (-2: the selection stays) and the name of its undo step. The rows are in the order of
+// TransformationsDock::Command; a command is one more row.
+struct TableCommand {
+    TransformationsDock::Command command;
+    const char* text;
+    const char* prompt;
+    bool (*enabled)(int selected, int count);
+    EditResult (*edit)(const FernFigure& figure, int selected);
+    int (*select)(int selected, int count);
+    std::string (*name)(int selected, int count);
+};
+
+constexpr TableCommand TABLE_COMMANDS[] = {
+    {TransformationsDock::ADD, "Ajouter",
+     "Ajoute une copie réduite de la transformation choisie (ou de la principale), avant la "
+     "principale",
+     [](int, int count) { return CanAddMap(count); }, AddMap,
+     [](int, int count) { return count - 1; },
+     [](int, int count) { return "l'ajout de " + MapLabel(count - 1); }},
+    {TransformationsDock::DUPLICATE, "Dupliquer",
+     "Ajoute une copie exacte de la transformation choisie juste après",
+     [](int selected, int count) { return CanAddMap(count) && selected >= 0 && selected < count; },
+     DuplicateMap, [](int selected, int count) { return std::min(selected + 1, count - 1); },
+     [](int selected, int) { return "la duplication de " + MapLabel(selected); }},
+    {TransformationsDock::REMOVE, "Supprimer",
+     "Supprime la transformation choisie ; la dernière reste", CanDeleteMap, DeleteMap,
+     [](int, int) { return -1; },
+     [](int selected, int) { return "la suppression de " + MapLabel(selected); }},
+    {TransformationsDock::MOVE_UP, "Monter",
+     "Fait passer la transformation choisie avant la précédente", CanMoveMapUp, MoveMapUp,
+     [](int selected, int) { return selected - 1; },
+     [](int selected, int) { return "le déplacement de " + MapLabel(selected) + " vers le haut"; }},
+    {TransformationsDock::MOVE_DOWN, "Descendre",
+     "Fait passer la transformation choisie après la suivante, toujours avant la principale",
+     CanMoveMapDown, MoveMapDown, [](int selected, int) { return selected + 1; },
+     [](int selected, int) { return "le déplacement de " + MapLabel(selected) + " vers le bas"; }},
+    {TransformationsDock::MAKE_MAIN, "Faire la transformation principale",
+     "La transformation choisie passe en dernier et devient celle des curseurs et du MIDI",
+     CanMakeMain, MakeMainMap, [](int, int count) { return count - 1; },
+     [](int selected, int) {
+         return "le choix de " + MapLabel(selected) + " comme transformation principale";
+     }},
+    {TransformationsDock::AREA_PROBABILITIES, "Probabilités selon les aires",
+     "Donne à chaque transformation une probabilité proportionnelle à son aire",
+     [](int, int count) { return count > 0; },
+     [](const FernFigure& figure, int) { return AreaProbabilities(figure); },
+     [](int, int) { return -2; },
+     [](int, int) { return std::string("les probabilités selon les aires"); }},
+};
+
+constexpr bool RowsInCommandOrder() {
+    int index = 0;
+    for (const TableCommand& row : TABLE_COMMANDS) {
+        if (row.command != index++) {
+            return false;
+        }
+    }
+    return index == TransformationsDock::COMMANDS;
+}
+static_assert(RowsInCommandOrder(), "one row per command, in the order of Command");
+
+const TableCommand& RowOf(TransformationsDock::Command command) {
+    return TABLE_COMMANDS[command];
+}
+
 // What the dock holds: the commands' bar over the table. Docked, it asks for at most a third of
 // the window's width, which the main window gives a dock it lays out; the bar folds the commands
 // that do not fit.
@@ -203,33 +270,12 @@ TransformationsDock::~TransformationsDock() {
 }
 
 void TransformationsDock::BuildCommands(QToolBar* bar) {
-    struct Entry {
-        Command command;
-        const char* text;
-        const char* prompt;
-    };
-    static constexpr Entry entries[] = {
-        {ADD, "Ajouter",
-         "Ajoute une copie réduite de la transformation choisie (ou de la principale), avant la "
-         "principale"},
-        {DUPLICATE, "Dupliquer",
-         "Ajoute une copie exacte de la transformation choisie juste après"},
-        {REMOVE, "Supprimer", "Supprime la transformation choisie ; la dernière reste"},
-        {MOVE_UP, "Monter", "Fait passer la transformation choisie avant la précédente"},
-        {MOVE_DOWN, "Descendre",
-         "Fait passer la transformation choisie après la suivante, toujours avant la principale"},
-        {MAKE_MAIN, "Faire la transformation principale",
-         "La transformation choisie passe en dernier et devient celle des curseurs et du MIDI"},
-        {AREA_PROBABILITIES, "Probabilités selon les aires",
-         "Donne à chaque transformation une probabilité proportionnelle à son aire"},
-    };
-    for (const Entry& entry : entries) {
-        auto* action = new QAction(QString::fromUtf8(entry.text), this);
-        action->setStatusTip(QString::fromUtf8(entry.prompt));
-        action->setToolTip(QString::fromUtf8(entry.prompt));
-        connect(action, &QAction::triggered, this,
-                [this, command = entry.command] { Run(command); });
-        commands_[entry.command] = action;
+    for (const TableCommand& row : TABLE_COMMANDS) {
+        auto* action = new QAction(QString::fromUtf8(row.text), this);
+        action->setStatusTip(QString::fromUtf8(row.prompt));
+        action->setToolTip(QString::fromUtf8(row.prompt));
+        connect(action, &QAction::triggered, this, [this, command = row.command] { Run(command); });
+        commands_[row.command] = action;
         bar->addAction(action);
     }
     UpdateCommands();
@@ -238,14 +284,9 @@ void TransformationsDock::BuildCommands(QToolBar* bar) {
 void TransformationsDock::UpdateCommands() {
     const int count = owner_.MapCount();
     const int selected = owner_.SelectedMap();
-    const bool chosen = selected >= 0 && selected < count;
-    commands_[ADD]->setEnabled(CanAddMap(count));
-    commands_[DUPLICATE]->setEnabled(CanAddMap(count) && chosen);
-    commands_[REMOVE]->setEnabled(CanDeleteMap(selected, count));
-    commands_[MOVE_UP]->setEnabled(CanMoveMapUp(selected, count));
-    commands_[MOVE_DOWN]->setEnabled(CanMoveMapDown(selected, count));
-    commands_[MAKE_MAIN]->setEnabled(CanMakeMain(selected, count));
-    commands_[AREA_PROBABILITIES]->setEnabled(count > 0);
+    for (const TableCommand& row : TABLE_COMMANDS) {
+        commands_[row.command]->setEnabled(row.enabled(selected, count));
+    }
 }
 
 void TransformationsDock::showEvent(QShowEvent* event) {
@@ -381,10 +422,9 @@ void TransformationsDock::OnSelectionChanged() {
     UpdateCommands();
 }
 
-bool TransformationsDock::Apply(const FernFigure& figure, const std::string& name,
-                                const std::string& gesture, int select) {
+bool TransformationsDock::Apply(const FernFigure& figure, const FernChange& change, int select) {
     FernOwner& owner = owner_;
-    if (!owner.ChangeFigure({name, gesture, Redraw::Erase, false}, figure)) {
+    if (!owner.ChangeFigure(change, figure)) {
         Refresh();
         return false;
     }
@@ -420,7 +460,8 @@ bool TransformationsDock::CommitText(int map, int column, const QString& text) {
         Refresh();
         return false;
     }
-    return Apply(*result.figure, "la modification de " + CellLabel(map, column), {}, -2);
+    return Apply(*result.figure,
+                 {StepKind::TableEdit, "la modification de " + CellLabel(map, column), {}}, -2);
 }
 
 bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
@@ -439,60 +480,27 @@ bool TransformationsDock::StepCell(int map, int column, int steps, bool fine) {
         Notice(result.refusal);
         return false;
     }
-    const std::string gesture = "table-" + std::to_string(map) + "-" + std::to_string(column);
-    return Apply(*result.figure, "la modification de " + CellLabel(map, column), gesture, -2);
+    return Apply(*result.figure,
+                 {StepKind::TableEdit,
+                  "la modification de " + CellLabel(map, column),
+                  {GestureKind::TableCell, map, column}},
+                 -2);
 }
 
 void TransformationsDock::Run(Command command) {
     const FernFigure figure = owner_.Figure();
     const int count = static_cast<int>(figure.maps.size());
     const int selected = owner_.SelectedMap();
-    EditResult result;
-    std::string name;
-    int select = -2;
-    switch (command) {
-        case ADD:
-            result = AddMap(figure, selected);
-            select = count - 1;
-            name = "l'ajout de " + MapLabel(select);
-            break;
-        case DUPLICATE:
-            result = DuplicateMap(figure, selected);
-            select = std::min(selected + 1, count - 1);
-            name = "la duplication de " + MapLabel(selected);
-            break;
-        case REMOVE:
-            result = DeleteMap(figure, selected);
-            select = -1;
-            name = "la suppression de " + MapLabel(selected);
-            break;
-        case MOVE_UP:
-            result = MoveMapUp(figure, selected);
-            select = selected - 1;
-            name = "le déplacement de " + MapLabel(selected) + " vers le haut";
-            break;
-        case MOVE_DOWN:
-            result = MoveMapDown(figure, selected);
-            select = selected + 1;
-            name = "le déplacement de " + MapLabel(selected) + " vers le bas";
-            break;
-        case MAKE_MAIN:
-            result = MakeMainMap(figure, selected);
-            select = count - 1;
-            name = "le choix de " + MapLabel(selected) + " comme transformation principale";
-            break;
-        case AREA_PROBABILITIES:
-            result = AreaProbabilities(figure);
-            name = "les probabilités selon les aires";
-            break;
-    }
+    const TableCommand& row = RowOf(command);
+    const EditResult result = row.edit(figure, selected);
     if (!result) {
         if (!result.refusal.empty()) {
             Notice(result.refusal);
         }
         return;
     }
-    Apply(*result.figure, name, {}, select);
+    Apply(*result.figure, {StepKind::TableCommand, row.name(selected, count), {}},
+          row.select(selected, count));
 }
 
 void TransformationsDock::ChooseColour(int map) {
@@ -528,7 +536,8 @@ bool TransformationsDock::SetMapColour(int map, const QColor& colour) {
     if (look == owner.Look()) {
         return false;
     }
-    return owner.ChangeLook({"la couleur de " + MapLabel(map), {}, Redraw::Erase, false}, look);
+    return owner.ChangeLook(
+        {StepKind::MapColour, "la couleur de " + MapLabel(map), {}, Redraw::Erase, false}, look);
 }
 
 QMenu* TransformationsDock::MakeContextMenu(int map, int column) {

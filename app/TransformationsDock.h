@@ -10,6 +10,7 @@
 #include "FernFile.h"
 
 class FernOwner;
+struct FernChange;
 class MidiLearn;
 
 class QAction;
@@ -85,9 +86,8 @@ private:
     void BuildCommands(QToolBar* bar);
     void UpdateCommands();
     void OnSelectionChanged();
-    // Applies `figure` as one step named `name`, then selects `select` (unless -2).
-    bool Apply(const FernFigure& figure, const std::string& name, const std::string& gesture,
-               int select);
+    // Applies `figure` as the step `change`, then selects `select` (unless -2).
+    bool Apply(const FernFigure& figure, const FernChange& change, int select);
     static double CellValue(const FernFigure& figure, int map, int column);
     // A number cell's text: the value at six significant digits.
     QString CellText(const FernFigure& figure, int map, int column) const;

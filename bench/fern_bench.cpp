@@ -41,7 +41,7 @@ void BM_OwnerChange(benchmark::State& state) {
         // Back and forth, each change a step of its own, so that the fern stays the usual one
         // and the history grows to its limit as in a long session.
         step = -step;
-        owner.Change({"le déplacement", {}, Redraw::Erase, false},
+        owner.Change({StepKind::ParametersSlider, "le déplacement", {}, Redraw::Erase, false},
                      [step] { FernModel::A4.m[0][0] += step; });
         benchmark::DoNotOptimize(FernModel::PointTable);
         benchmark::ClobberMemory();

@@ -280,7 +280,11 @@ void BM_DensityRestart(benchmark::State& state) {
         // A knob's step: the main map's first coefficient between two values, one undo gesture.
         FernFigure figure = CaptureFern();
         figure.maps.back().a = i++ % 2 == 0 ? 0.84 : 0.85;
-        program.Owner().ChangeFigure(FernChange{"le bouton", "bench-knob", Redraw::Erase, false},
+        program.Owner().ChangeFigure(FernChange{StepKind::CellKnob,
+                                                "le bouton",
+                                                {GestureKind::CellKnob, 1, 1},
+                                                Redraw::Erase,
+                                                false},
                                      figure);
         if (!waitForPicture()) {
             state.SkipWithError("no picture came after the change");

@@ -215,10 +215,10 @@ void CParametersDlg::OnHScroll(QSlider* source) {
     }
 }
 
-std::string CParametersDlg::GestureOf(const QSlider* slider) const {
+Gesture CParametersDlg::GestureOf(const QSlider* slider) const {
     const QSlider* sliders[] = {m_sliderA4_00, m_sliderA4_01, m_sliderA4_10, m_sliderA4_11};
     const auto index = std::find(std::begin(sliders), std::end(sliders), slider) - sliders;
-    return "parameters-slider-" + std::to_string(index);
+    return {GestureKind::ParametersSlider, static_cast<int>(index)};
 }
 
 void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset,
@@ -236,7 +236,8 @@ void CParametersDlg::MoveCoefficient(QSlider* slider, int row, int column, std::
     // the slider's position and keeps whatever else (MIDI input) has done to it. Without
     // erasing, the view draws the new table over the old picture.
     InvalidateRect(this, false);
-    owner_.Change({QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
+    owner_.Change({StepKind::ParametersSlider,
+                   QStringLiteral("le déplacement du curseur %1").arg(cellName).toStdString(),
                    GestureOf(slider), Redraw::Over, false},
                   [row, column, offset, d] {
                       double& cell = FernModel::A4.m[row][column];

@@ -11,6 +11,7 @@
 #include "ParametersState.h"
 
 class FernOwner;
+struct Gesture;
 
 class QMenu;
 class QSlider;
@@ -66,7 +67,7 @@ private:
     FernOwner& owner_;
     void MoveCoefficient(QSlider* slider, int row, int column, std::size_t offset, int editId);
     // The undo gesture of a slider: its moves in a row, or one drag of its thumb.
-    std::string GestureOf(const QSlider* slider) const;
+    Gesture GestureOf(const QSlider* slider) const;
     void ConnectSliders();
     void BindSliders();
     void SetUpLiveSliders();

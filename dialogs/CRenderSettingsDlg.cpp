@@ -32,7 +32,6 @@ constexpr int SLIDER_MIN_WIDTH = 200;
 
 struct SettingInfo {
     const char* label;
-    const char* gesture;
     const char* stepName;  // the undo step
     double low;
     double high;
@@ -42,19 +41,24 @@ struct SettingInfo {
 };
 
 constexpr SettingInfo INFOS[CRenderSettingsDlg::SETTINGS] = {
-    {"&Luminosité :", "render-brightness", "le réglage de la luminosité", MIN_BRIGHTNESS,
-     MAX_BRIGHTNESS, true, [](const FernLook& look) { return look.tone.brightness; },
+    {"&Luminosité :", "le réglage de la luminosité", MIN_BRIGHTNESS, MAX_BRIGHTNESS, true,
+     [](const FernLook& look) { return look.tone.brightness; },
      [](FernLook& look, double v) { look.tone.brightness = v; }},
-    {"&Gamma :", "render-gamma", "le réglage du gamma", MIN_GAMMA, MAX_GAMMA, true,
+    {"&Gamma :", "le réglage du gamma", MIN_GAMMA, MAX_GAMMA, true,
      [](const FernLook& look) { return look.tone.gamma; },
      [](FernLook& look, double v) { look.tone.gamma = v; }},
-    {"&Vivacité :", "render-vibrancy", "le réglage de la vivacité", MIN_VIBRANCY, MAX_VIBRANCY,
-     false, [](const FernLook& look) { return look.tone.vibrancy; },
+    {"&Vivacité :", "le réglage de la vivacité", MIN_VIBRANCY, MAX_VIBRANCY, false,
+     [](const FernLook& look) { return look.tone.vibrancy; },
      [](FernLook& look, double v) { look.tone.vibrancy = v; }},
 };
 
 const SettingInfo& Info(CRenderSettingsDlg::Setting setting) {
     return INFOS[setting];
+}
+
+// The slider of one setting, whose moves in a row make one step.
+Gesture GestureOf(CRenderSettingsDlg::Setting setting) {
+    return {GestureKind::RenderSetting, setting};
 }
 
 QString OtherBackground(std::uint32_t rgb) {
@@ -212,7 +216,7 @@ void CRenderSettingsDlg::AddSetting(QGridLayout* grid, int row, Setting setting)
     });
     // A drag of the thumb is one undo step, however long it pauses.
     connect(slider, &QAbstractSlider::sliderPressed, this,
-            [this, setting] { owner_.BeginGesture(Info(setting).gesture); });
+            [this, setting] { owner_.BeginGesture(GestureOf(setting)); });
     connect(slider, &QAbstractSlider::sliderReleased, this, [this] { owner_.EndGesture(); });
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this, setting](double value) {
         if (!updating_) {
@@ -237,7 +241,8 @@ void CRenderSettingsDlg::AddQuality(QGridLayout* grid, int row) {
         }
         FernLook look = owner_.Look();
         look.targetQuality = value;
-        ChangeLook(look, "le réglage de la qualité visée", "render-quality");
+        // The quality's gesture comes after the three sliders'.
+        ChangeLook(look, "le réglage de la qualité visée", {GestureKind::RenderSetting, SETTINGS});
     });
 }
 
@@ -308,16 +313,16 @@ void CRenderSettingsDlg::ChangeSetting(Setting setting, double value) {
     const SettingInfo& info = Info(setting);
     FernLook look = owner_.Look();
     info.set(look, value);
-    ChangeLook(look, info.stepName, info.gesture);
+    ChangeLook(look, info.stepName, GestureOf(setting));
 }
 
 void CRenderSettingsDlg::ChangeLook(const FernLook& look, const std::string& name,
-                                    const std::string& gesture) {
+                                    Gesture gesture) {
     FernOwner& owner = owner_;
     if (look == owner.Look()) {
         return;
     }
-    owner.ChangeLook({name, gesture, Redraw::Erase, false}, look);
+    owner.ChangeLook({StepKind::RenderSettings, name, gesture, Redraw::Erase, false}, look);
 }
 
 void CRenderSettingsDlg::accept() {
@@ -329,7 +334,11 @@ void CRenderSettingsDlg::reject() {
     FernOwner& owner = owner_;
     owner.EndGesture();
     if (owner.Look() != opening_) {
-        owner.ChangeLook({"l'annulation des réglages du rendu", {}, Redraw::Erase, false},
+        owner.ChangeLook({StepKind::RenderSettings,
+                          "l'annulation des réglages du rendu",
+                          {},
+                          Redraw::Erase,
+                          false},
                          opening_);
     }
     QDialog::reject();

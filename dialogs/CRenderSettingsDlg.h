@@ -10,6 +10,7 @@
 #include "FernLook.h"
 
 class FernOwner;
+struct Gesture;
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -59,7 +60,7 @@ private:
     void PlaceBesideMainWindow();
     // Sets one setting of the owner's look as a change of `gesture`.
     void ChangeSetting(Setting setting, double value);
-    void ChangeLook(const FernLook& look, const std::string& name, const std::string& gesture);
+    void ChangeLook(const FernLook& look, const std::string& name, Gesture gesture);
 
     QComboBox* background_ = nullptr;
     std::array<QSlider*, SETTINGS> sliders_{};

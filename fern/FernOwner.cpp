@@ -231,7 +231,8 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     return true;
 }
 
-bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView noView) {
+bool FernOwner::Load(const FernFigure& figure, StepKind kind, const std::string& name,
+                     NoView noView) {
     const bool fit = noView == NoView::Fit && !figure.view;
     std::optional<Placed> placed;
     if (figure.view && figure.window) {
@@ -239,14 +240,15 @@ bool FernOwner::Load(const FernFigure& figure, const std::string& name, NoView n
     }
     // The fitted or placed view goes into the step with the figure, so that undo takes both
     // back.
-    const bool loaded = Change({name, {}, Redraw::Erase, true}, [this, &figure, fit, &placed] {
-        Put(figure);
-        if (fit) {
-            ApplyFit();
-        } else if (placed) {
-            ApplyPlaced(*placed);
-        }
-    });
+    const bool loaded =
+        Change({kind, name, {}, Redraw::Erase, true}, [this, &figure, fit, &placed] {
+            Put(figure);
+            if (fit) {
+                ApplyFit();
+            } else if (placed) {
+                ApplyPlaced(*placed);
+            }
+        });
     fitted_ = loaded && fit;
     if (loaded) {
         placed_ = placed;
@@ -268,7 +270,7 @@ void FernOwner::ApplyPlaced(const Placed& placed) {
 }
 
 void FernOwner::Reset() {
-    Change({"la réinitialisation de la fougère", {}, Redraw::Erase, true}, [this] {
+    Change({StepKind::Reset, "la réinitialisation de la fougère", {}, Redraw::Erase, true}, [this] {
         SetStartFern();
         own_ = 4;
         weights_.clear();
@@ -367,10 +369,9 @@ void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
 void FernOwner::Record(const FernChange& change, const FernState& before) {
     const std::int64_t now = Now();
     FernState after = Current();
-    const bool held = !heldGesture_.empty() && !change.gesture.empty();
-    const std::string& gesture = held ? heldGesture_ : change.gesture;
-    const std::string& name = held ? heldName_ : change.name;
-    const bool grows = gestureCanGrow_ && !gesture.empty() && position_ > 0 &&
+    const bool held = !heldGesture_.Empty() && !change.gesture.Empty();
+    const Gesture gesture = held ? heldGesture_ : change.gesture;
+    const bool grows = gestureCanGrow_ && !gesture.Empty() && position_ > 0 &&
                        position_ == steps_.size() && steps_.back().gesture == gesture &&
                        (held || openGesture_ == gesture || now - lastChangeMs_ < GESTURE_PAUSE_MS);
     if (grows) {
@@ -384,31 +385,36 @@ void FernOwner::Record(const FernChange& change, const FernState& before) {
         return;
     }
     steps_.resize(position_);
-    steps_.push_back({name, gesture, before, std::move(after)});
+    if (held) {
+        steps_.push_back({heldKind_, heldName_, gesture, before, std::move(after)});
+    } else {
+        steps_.push_back({change.kind, change.name, gesture, before, std::move(after)});
+    }
     if (steps_.size() > HISTORY_LIMIT) {
         steps_.erase(steps_.begin());
     }
     position_ = steps_.size();
     lastChangeMs_ = now;
-    gestureCanGrow_ = !gesture.empty();
+    gestureCanGrow_ = !gesture.Empty();
 }
 
-void FernOwner::HoldGesture(const std::string& name, const std::string& gesture) {
+void FernOwner::HoldGesture(StepKind kind, const std::string& name, Gesture gesture) {
+    heldKind_ = kind;
     heldName_ = name;
     heldGesture_ = gesture;
     gestureCanGrow_ = false;
 }
 
 void FernOwner::ReleaseGesture() {
-    if (heldGesture_.empty()) {
+    if (heldGesture_.Empty()) {
         return;
     }
     heldName_.clear();
-    heldGesture_.clear();
+    heldGesture_ = {};
     gestureCanGrow_ = false;
 }
 
-void FernOwner::BeginGesture(const std::string& gesture) {
+void FernOwner::BeginGesture(Gesture gesture) {
     if (openGesture_ != gesture) {
         gestureCanGrow_ = false;
     }
@@ -416,7 +422,7 @@ void FernOwner::BeginGesture(const std::string& gesture) {
 }
 
 void FernOwner::EndGesture() {
-    openGesture_.clear();
+    openGesture_ = {};
     gestureCanGrow_ = false;
 }
 
@@ -426,6 +432,10 @@ std::string FernOwner::UndoName() const {
 
 std::string FernOwner::RedoName() const {
     return CanRedo() ? steps_[position_].name : std::string();
+}
+
+std::optional<StepKind> FernOwner::UndoKind() const {
+    return CanUndo() ? std::optional<StepKind>(steps_[position_ - 1].kind) : std::nullopt;
 }
 
 void FernOwner::Restore(const FernState& state, bool withView) {
@@ -469,10 +479,10 @@ void FernOwner::Redo() {
 
 void FernOwner::ClearHistory() {
     heldName_.clear();
-    heldGesture_.clear();
+    heldGesture_ = {};
     steps_.clear();
     position_ = 0;
-    openGesture_.clear();
+    openGesture_ = {};
     gestureCanGrow_ = false;
     if (listeners_.changed) {
         listeners_.changed();

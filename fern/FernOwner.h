@@ -24,15 +24,60 @@ enum class Redraw { Erase, Over, None };
 // the figure to the frame (a file opened).
 enum class NoView { Keep, Fit };
 
+// What a step of the undo history is, whatever its French name: those who follow the history
+// (a morph that notices it was undone) compare kinds, never names.
+enum class StepKind : std::uint8_t {
+    Open,              // a file opened
+    Paste,             // a figure pasted
+    Reset,             // the start fern again
+    PresetLoad,        // a preset loaded at once
+    Morph,             // a morph between presets, with the knobs turned during it
+    ParametersSlider,  // a slider of the Parameters
+    MidiController,    // a controller on the Parameters' rule
+    CellKnob,          // a knob learnt on a cell of the table
+    Osc,               // OSC messages
+    MapMove,           // a map dragged or moved with the arrow keys on the canvas
+    TableEdit,         // a number typed or turned in the table
+    TableCommand,      // a map added, copied, removed or reordered; probabilities by area
+    MapColour,         // a map's colour
+    RenderSettings,    // the density settings
+};
+
+// What a gesture is made with.
+enum class GestureKind : std::uint8_t {
+    None,              // no gesture: a step of its own
+    MidiController,    // first: the channel, second: the controller
+    CellKnob,          // first: the channel, second: the controller
+    ParametersSlider,  // first: the slider
+    RenderSetting,     // first: the setting
+    Osc,
+    CanvasDrag,
+    ArrowKey,
+    TableCell,  // first: the map, second: the column
+    Morph,      // first: the morph's number, one per morph started
+};
+
+// The key that joins the changes of one gesture into one undo step. The empty key (the default)
+// is no gesture.
+struct Gesture {
+    GestureKind kind = GestureKind::None;
+    int first = 0;
+    int second = 0;
+
+    bool Empty() const { return kind == GestureKind::None; }
+    friend bool operator==(const Gesture&, const Gesture&) = default;
+};
+
 // One change of the figure, as the caller describes it.
 struct FernChange {
+    StepKind kind;
     // Says the step in the Edit menu: "le déplacement de A2" gives "Annuler le déplacement
-    // de A2".
+    // de A2". Only the menu reads it.
     std::string name;
     // Changes of one gesture in a row make one undo step: a knob turned without a pause of
     // GESTURE_PAUSE_MS, or all the changes between BeginGesture and EndGesture of that key (a
     // slider dragged). Empty: a step of its own.
-    std::string gesture;
+    Gesture gesture;
     Redraw redraw = Redraw::Erase;
     // The chaos game starts again from its first draw, so that the figure gives the picture a
     // fresh start gives (a file opened, a paste, a reset).
@@ -89,7 +134,8 @@ public:
     // frame (FitFigure), at once or, before the frame has a size, when it gets one. A view
     // recorded with its window shows the same region in the frame (InFrame), and follows the
     // frame's size as a framed figure does.
-    bool Load(const FernFigure& figure, const std::string& name, NoView noView = NoView::Keep);
+    bool Load(const FernFigure& figure, StepKind kind, const std::string& name,
+              NoView noView = NoView::Keep);
     // The start fern at START_VIEW with the default look, as one step.
     void Reset();
     // The view that shows in the frame what `view` shows in `window`: `view` itself without a
@@ -119,13 +165,13 @@ public:
     // Whether the view is the framing of the figure, and follows the frame's size.
     bool Fitted() const { return fitted_; }
     // The changes of `gesture` make one step until EndGesture, however long it pauses.
-    void BeginGesture(const std::string& gesture);
+    void BeginGesture(Gesture gesture);
     void EndGesture();
     // Until ReleaseGesture, the changes that belong to a gesture (knobs, sliders, drags) join
-    // one step named `name` with the changes of `gesture` itself, however they pause: a morph
-    // between presets and the knobs turned during it are undone together. A change of no
-    // gesture (a file opened) still makes a step of its own.
-    void HoldGesture(const std::string& name, const std::string& gesture);
+    // one step of kind `kind` named `name` with the changes of `gesture` itself, however they
+    // pause: a morph between presets and the knobs turned during it are undone together. A
+    // change of no gesture (a file opened) still makes a step of its own.
+    void HoldGesture(StepKind kind, const std::string& name, Gesture gesture);
     void ReleaseGesture();
 
     bool CanUndo() const { return position_ > 0; }
@@ -133,6 +179,8 @@ public:
     // The name of the step that Undo or Redo would take back or do again; empty when none.
     std::string UndoName() const;
     std::string RedoName() const;
+    // The kind of the step that Undo would take back; none when there is none.
+    std::optional<StepKind> UndoKind() const;
     void Undo();
     void Redo();
     // Forgets every step (start-up, a test).
@@ -176,8 +224,9 @@ public:
 
 private:
     struct Step {
+        StepKind kind;
         std::string name;
-        std::string gesture;
+        Gesture gesture;
         FernState before;
         FernState after;
     };
@@ -216,9 +265,10 @@ private:
     std::function<std::int64_t()> clock_;
     std::vector<Step> steps_;
     std::size_t position_ = 0;  // steps_[0 .. position_) are done
-    std::string openGesture_;
+    Gesture openGesture_;
+    StepKind heldKind_ = StepKind::Morph;
     std::string heldName_;
-    std::string heldGesture_;
+    Gesture heldGesture_;
     std::int64_t lastChangeMs_ = 0;
     bool gestureCanGrow_ = false;  // the last step may take the next change of its gesture
     double drawnFromX_ = 0;

@@ -231,11 +231,10 @@ void CellKnobs::Turn(const MidiControl& control, int value) {
     if (!changed) {
         return;
     }
-    const std::string gesture =
-        "knob-" + std::to_string(control.channel) + "-" + std::to_string(control.controller);
-    owner.ChangeFigure(
-        FernChange{"le bouton MIDI sur " + CellName(target), gesture, Redraw::Erase, false},
-        *changed);
+    const Gesture gesture{GestureKind::CellKnob, control.channel, control.controller};
+    owner.ChangeFigure(FernChange{StepKind::CellKnob, "le bouton MIDI sur " + CellName(target),
+                                  gesture, Redraw::Erase, false},
+                       *changed);
     // The figure's weights, as the table shows them.
     knob.placed = CellValue(owner.Figure(), target);
 }

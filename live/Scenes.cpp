@@ -165,7 +165,8 @@ void Scenes::Load(const FernFigure& figure, int slot) {
     pending_.reset();
     if (morphMs_ == 0) {
         StopMorph();
-        owner_.Load(figure, "le chargement du préréglage " + std::to_string(slot), NoView::Fit);
+        owner_.Load(figure, StepKind::PresetLoad,
+                    "le chargement du préréglage " + std::to_string(slot), NoView::Fit);
         return;
     }
     StartMorph(figure, slot, static_cast<double>(morphMs_) * 1e6);
@@ -213,9 +214,9 @@ void Scenes::StartMorph(const FernFigure& figure, int slot, double durationNs) {
     offsets_.assign(numbers->size(), 0.0);
     lastFrame_ = from;
     name_ = "le chargement du préréglage " + std::to_string(slot);
-    gesture_ = "preset-morph-" + std::to_string(++morphCount_);
+    gesture_ = {GestureKind::Morph, ++morphCount_, 0};
     // One undo step for the morph, however long a frame waits, with the knobs turned meanwhile.
-    owner.HoldGesture(name_, gesture_);
+    owner.HoldGesture(StepKind::Morph, name_, gesture_);
     recorded_ = false;
     startNs_ = Now();
     durationNs_ = std::max(durationNs, 1.0);
@@ -254,7 +255,7 @@ void Scenes::Frame() {
     }
     FernOwner& owner = owner_;
     // Undo, or a step of its own (a file opened), takes the figure out of the morph's hands.
-    if (recorded_ && (owner.CanRedo() || owner.UndoName() != name_)) {
+    if (recorded_ && (owner.CanRedo() || owner.UndoKind() != StepKind::Morph)) {
         StopMorph();
         return;
     }
@@ -274,12 +275,12 @@ void Scenes::Frame() {
     }
     const double t = static_cast<double>(now - startNs_) / durationNs_;
     const FernFigure frame = morph_->At(t, offsets_);
-    if (!owner.ChangeWhole({name_, gesture_, Redraw::Erase, true}, frame)) {
+    if (!owner.ChangeWhole({StepKind::Morph, name_, gesture_, Redraw::Erase, true}, frame)) {
         StopMorph();
         return;
     }
     lastFrame_ = owner.Current().figure;
-    recorded_ = recorded_ || owner.UndoName() == name_;
+    recorded_ = recorded_ || owner.UndoKind() == StepKind::Morph;
     if (t >= 1) {
         StopMorph();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FernFile.h"
+#include "FernOwner.h"
 
 class FernOwner;
 class MidiClock;
@@ -99,7 +100,7 @@ private:
     QTimer* timer_ = nullptr;
     std::unique_ptr<FernMorph> morph_;
     std::string name_;
-    std::string gesture_;
+    Gesture gesture_;
     std::int64_t startNs_ = 0;
     double durationNs_ = 0;
     // What the last frame gave the owner, and what others changed since the morph began.

@@ -103,7 +103,11 @@ void MidiRouter::HandleMidiMessage(std::int32_t status, std::int32_t word) {
     // A knob's gesture is one undo step: its messages in a row, with no pause between them.
     const int controller = (word >> 8) & 0xFF;
     const std::string name = "le contrôleur MIDI " + std::to_string(controller);
-    owner_.Change({name, "midi-cc-1-" + std::to_string(controller), Redraw::Erase, false},
+    owner_.Change({StepKind::MidiController,
+                   name,
+                   {GestureKind::MidiController, 1, controller},
+                   Redraw::Erase,
+                   false},
                   [this, word] {
                       const double value = word >> 16;
                       ScaleA4ByControllerChange(value);
@@ -115,6 +119,6 @@ void MidiRouter::ApplyControllerValue(std::int32_t /*ignored*/, std::int32_t val
     if (!ModelHasStartValues()) {
         return;
     }
-    owner_.Change({"le contrôleur MIDI", {}, Redraw::None, false},
+    owner_.Change({StepKind::MidiController, "le contrôleur MIDI", {}, Redraw::None, false},
                   [this, value] { ScaleA4ByControllerChange(value); });
 }

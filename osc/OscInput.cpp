@@ -11,7 +11,7 @@ namespace {
 const QString ENABLED_KEY = QStringLiteral("OSC/Enabled");
 const QString PORT_KEY = QStringLiteral("OSC/Port");
 const QString NETWORK_KEY = QStringLiteral("OSC/Network");
-const std::string GESTURE = "osc";
+constexpr Gesture GESTURE{GestureKind::Osc};
 
 std::optional<bool> YesNo(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) {
@@ -117,8 +117,9 @@ void OscInput::Handle(std::vector<OscCommand> commands, std::uint64_t ignored) {
     // loaded and at the end.
     std::optional<FernFigure> figure;
     const auto flush = [&] {
-        if (figure && !owner.ChangeFigure(
-                          FernChange{"les messages OSC", GESTURE, Redraw::Erase, false}, *figure)) {
+        if (figure && !owner.ChangeFigure(FernChange{StepKind::Osc, "les messages OSC", GESTURE,
+                                                     Redraw::Erase, false},
+                                          *figure)) {
             ++ignored;
         }
         figure.reset();

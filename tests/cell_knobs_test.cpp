@@ -172,7 +172,8 @@ TEST_F(CellKnobsTest, AKnobLeavesTheLookAsItIs) {
     FernLook look;
     look.colours = {0x123456, 0x654321};
     look.tone.gamma = 4;
-    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner.ChangeLook(
+        {StepKind::RenderSettings, "les réglages du rendu", {}, Redraw::Erase, false}, look));
     BindCell(A2, E, -2.0, 2.0, 1, 20);
     Send(1, 20, 127);
     EXPECT_EQ(CaptureFern().maps[A2].e, 2.0);
@@ -373,7 +374,8 @@ TEST_F(CellKnobsTest, SoftTakeoverWaitsForTheKnobToPassTheCell) {
     // Put at 0.5 by other means: the knob, at the top, has to catch it again.
     FernFigure figure = CaptureFern();
     figure.maps[A2].e = 0.5;
-    AppObjects().Owner().ChangeFigure({"la table", {}, Redraw::Erase, false}, figure);
+    AppObjects().Owner().ChangeFigure({StepKind::TableEdit, "la table", {}, Redraw::Erase, false},
+                                      figure);
     struct Step {
         int value;
         double cell;  // afterwards

@@ -208,7 +208,8 @@ TEST_F(DocumentTest, TheLookIsSavedWithTheFigureAndComesBackWithIt) {
     look.colours = {0x123456};
     look.tone = {0x000000, 1.0 / 3.0, 2.5, 0.75};
     look.targetQuality = 300;
-    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner.ChangeLook(
+        {StepKind::RenderSettings, "les réglages du rendu", {}, Redraw::Erase, false}, look));
     EXPECT_TRUE(frame->isWindowModified());
 
     answer = dir.filePath("couleurs.ifs");
@@ -237,8 +238,9 @@ TEST_F(DocumentTest, TheModifiedMarkAndTheEditMenuFollowTheUndoHistory) {
     EXPECT_FALSE(frame->isWindowModified());
     EXPECT_FALSE(undo->isEnabled());
 
-    AppObjects().Owner().Change({"le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
-                                [] { FernModel::A4.m[0][0] += 0.01; });
+    AppObjects().Owner().Change(
+        {StepKind::ParametersSlider, "le déplacement du curseur A4[0][0]", {}, Redraw::Over, false},
+        [] { FernModel::A4.m[0][0] += 0.01; });
     EXPECT_TRUE(frame->isWindowModified());
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), QStringLiteral("&Annuler le déplacement du curseur A4[0][0]\tCtrl+Z"));
@@ -266,7 +268,8 @@ TEST_F(DocumentTest, CopyPutsTheFigureOnTheClipboardAndPasteTakesItBackAsOneStep
     FernFigure changed = CaptureFern();
     changed.maps.insert(changed.maps.begin() + 3, AffineMap{0.3, 0, 0, 0.3, 0.5, 0.5});
     changed.bounds = {0.01, 0.08, 0.15, 0.3, 1.0};
-    AppObjects().Owner().ChangeFigure({"la modification", {}, Redraw::Erase, false}, changed);
+    AppObjects().Owner().ChangeFigure(
+        {StepKind::TableEdit, "la modification", {}, Redraw::Erase, false}, changed);
     Command(Ids::ID_EDIT_COPY);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -339,7 +342,8 @@ TEST_F(DocumentTest, ResetGivesTheStartFernAtTheStartView) {
     FernOwner& owner = AppObjects().Owner();
     const FernFigure start = CaptureFern();
     owner.SetView(321, {40, -60});
-    owner.Change({"le déplacement", {}, Redraw::Erase, false}, [] { FernModel::A4.m[0][1] = 0.1; });
+    owner.Change({StepKind::ParametersSlider, "le déplacement", {}, Redraw::Erase, false},
+                 [] { FernModel::A4.m[0][1] = 0.1; });
     Command(Ids::ID_EDIT_RESET_FERN);
     EXPECT_TRUE(SameMaps(CaptureFern(), start));
     EXPECT_EQ(CaptureFern().view, FernOwner::START_VIEW);
@@ -367,8 +371,9 @@ TEST_F(DocumentTest, ModifiedDocumentAsksBeforeItGoes) {
         const QString path = answer;
         const FernFigure before = CaptureFern();
         // A slider's change, through the fern's owner: the window's modified mark follows.
-        AppObjects().Owner().Change({"le déplacement", {}, Redraw::Over, false},
-                                    [] { FernModel::A4.m[0][1] += 0.01; });
+        AppObjects().Owner().Change(
+            {StepKind::ParametersSlider, "le déplacement", {}, Redraw::Over, false},
+            [] { FernModel::A4.m[0][1] += 0.01; });
         EXPECT_TRUE(frame->isWindowModified());
         const FernFigure changed = CaptureFern();
 

@@ -286,7 +286,7 @@ protected:
 TEST_F(FernFramingOwnerTest, AFileWithoutAViewOpensFramedAndUndoTakesTheViewBack) {
     owner.SetFrameSize(800, 600);
     EXPECT_EQ(Shown(), (FernView{50.0, 0, 0}));  // the start picture is not framed
-    ASSERT_TRUE(owner.Load(viewless, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(viewless, StepKind::Open, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), Expected(800, 600));
     EXPECT_TRUE(owner.Fitted());
     owner.Undo();
@@ -296,17 +296,17 @@ TEST_F(FernFramingOwnerTest, AFileWithoutAViewOpensFramedAndUndoTakesTheViewBack
 
     // A file with a view of no window keeps it, pixel for pixel; NoView::Keep keeps the view as
     // it is.
-    ASSERT_TRUE(owner.Load(carpet, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(carpet, StepKind::Open, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), *carpet.view);
     EXPECT_FALSE(owner.Fitted());
     owner.SetFrameSize(1280, 900);
     EXPECT_EQ(Shown(), *carpet.view);
-    ASSERT_TRUE(owner.Load(viewless, "le collage", NoView::Keep));
+    ASSERT_TRUE(owner.Load(viewless, StepKind::Paste, "le collage", NoView::Keep));
     EXPECT_EQ(Shown(), *carpet.view);
 }
 
 TEST_F(FernFramingOwnerTest, AFileOpenedBeforeTheFrameHasASizeIsFramedWhenItGetsOne) {
-    ASSERT_TRUE(owner.Load(viewless, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(viewless, StepKind::Open, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), (FernView{50.0, 0, 0}));
     const std::vector<PixelPoint> before(FernModel::PointTable,
                                          FernModel::PointTable + POINT_COUNT);
@@ -333,7 +333,7 @@ TEST_F(FernFramingOwnerTest, AFileOpenedBeforeTheFrameHasASizeIsFramedWhenItGets
 TEST_F(FernFramingOwnerTest, FitFigureFramesTheModelsFigureAndAnyChangeEndsTheFollowing) {
     EXPECT_FALSE(owner.FitFigure());  // no frame yet
     EXPECT_EQ(Shown(), (FernView{50.0, 0, 0}));
-    ASSERT_TRUE(owner.Load(viewless, "le collage", NoView::Keep));
+    ASSERT_TRUE(owner.Load(viewless, StepKind::Paste, "le collage", NoView::Keep));
     owner.SetFrameSize(800, 600);
     EXPECT_EQ(Shown(), (FernView{50.0, 0, 0}));
     ASSERT_TRUE(owner.FitFigure());
@@ -351,7 +351,8 @@ TEST_F(FernFramingOwnerTest, FitFigureFramesTheModelsFigureAndAnyChangeEndsTheFo
          }},
         {"a map",
          [](FernOwner& o) {
-             o.Change({"x", {}, Redraw::Erase, false}, [] { FernModel::A4.m[0][0] = 0.3; });
+             o.Change({StepKind::ParametersSlider, "x", {}, Redraw::Erase, false},
+                      [] { FernModel::A4.m[0][0] = 0.3; });
          }},
     };
     for (const auto& c : changes) {
@@ -372,7 +373,7 @@ TEST_F(FernFramingOwnerTest, AViewWithItsWindowShowsTheSameRegionInAnyFrame) {
         return ViewInPicture(*placed.view, *placed.window, width, height);
     };
     // Opened before the frame has a size: as recorded, then placed when the size comes.
-    ASSERT_TRUE(owner.Load(placed, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(placed, StepKind::Open, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), *placed.view);
     owner.SetFrameSize(1920, 1080);
     EXPECT_EQ(Shown(), inFrame(1920, 1080));
@@ -392,7 +393,7 @@ TEST_F(FernFramingOwnerTest, AViewWithItsWindowShowsTheSameRegionInAnyFrame) {
     // Opened in a frame that has its size, it is placed at once; undo takes the view back.
     owner.Undo();
     owner.SetFrameSize(1920, 1080);
-    ASSERT_TRUE(owner.Load(placed, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(placed, StepKind::Open, "l'ouverture", NoView::Fit));
     EXPECT_EQ(Shown(), inFrame(1920, 1080));
     EXPECT_FALSE(owner.Fitted());
     owner.Undo();
@@ -408,7 +409,7 @@ TEST_F(FernFramingOwnerTest, AViewWithItsWindowShowsTheSameRegionInAnyFrame) {
 
 TEST_F(FernFramingOwnerTest, ResetGivesTheStartFernAtTheStartViewAsOneStep) {
     owner.SetFrameSize(800, 600);
-    ASSERT_TRUE(owner.Load(carpet, "l'ouverture", NoView::Fit));
+    ASSERT_TRUE(owner.Load(carpet, StepKind::Open, "l'ouverture", NoView::Fit));
     owner.SetScale(333);
     owner.Reset();
     EXPECT_EQ(Shown(), FernOwner::START_VIEW);

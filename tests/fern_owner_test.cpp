@@ -14,6 +14,11 @@
 
 namespace {
 
+constexpr Gesture KNOB{GestureKind::MidiController, 1, 7};
+constexpr Gesture OTHER_KNOB{GestureKind::MidiController, 1, 8};
+constexpr Gesture SLIDER{GestureKind::ParametersSlider, 0};
+constexpr Gesture MORPH{GestureKind::Morph, 1};
+
 std::vector<PixelPoint> Table() {
     return {FernModel::PointTable, FernModel::PointTable + POINT_COUNT};
 }
@@ -76,8 +81,9 @@ protected:
     }
 
     // A change of A4[0][0] as a Parameters slider makes it.
-    bool MoveCell(double by, const std::string& gesture = {}) {
-        return owner.Change({"le déplacement du curseur A4[0][0]", gesture, Redraw::Over, false},
+    bool MoveCell(double by, Gesture gesture = {}) {
+        return owner.Change({StepKind::ParametersSlider, "le déplacement du curseur A4[0][0]",
+                             gesture, Redraw::Over, false},
                             [by] { FernModel::A4.m[0][0] += by; });
     }
 
@@ -93,32 +99,39 @@ TEST_F(FernOwnerTest, EveryKindOfStepIsUndoneAndRedoneBitForBit) {
         const char* name;
         std::function<void(FernOwner&)> step;
         std::string stepName;
+        StepKind kind;
     };
     const Case cases[] = {
         {"a slider",
          [](FernOwner& o) {
-             o.Change({"le déplacement du curseur A4[0][1]", {}, Redraw::Over, false},
+             o.Change({StepKind::ParametersSlider,
+                       "le déplacement du curseur A4[0][1]",
+                       {},
+                       Redraw::Over,
+                       false},
                       [] { FernModel::A4.m[0][1] = 0.04 + 0.002; });
          },
-         "le déplacement du curseur A4[0][1]"},
+         "le déplacement du curseur A4[0][1]", StepKind::ParametersSlider},
         {"a table edit",
          [](FernOwner& o) {
              FernFigure figure = CaptureFern();
              figure.maps[1].e = 0.25;
              figure.bounds = {0.01, 0.5, 0.6, 1.0};
-             o.ChangeFigure({"la modification de A2", {}, Redraw::Erase, false}, figure);
+             o.ChangeFigure(
+                 {StepKind::TableEdit, "la modification de A2", {}, Redraw::Erase, false}, figure);
          },
-         "la modification de A2"},
+         "la modification de A2", StepKind::TableEdit},
         {"a file of eight maps with its view",
-         [](FernOwner& o) { o.Load(Carpet(), "l'ouverture de tapis.ifs"); },
-         "l'ouverture de tapis.ifs"},
+         [](FernOwner& o) { o.Load(Carpet(), StepKind::Open, "l'ouverture de tapis.ifs"); },
+         "l'ouverture de tapis.ifs", StepKind::Open},
         {"a reset after a change",
          [](FernOwner& o) {
              // The reset is the step under test; the change before it is one more step.
-             o.Change({"le bouton", {}, Redraw::Erase, false}, [] { FernModel::B2.m[1][0] = 2.5; });
+             o.Change({StepKind::CellKnob, "le bouton", {}, Redraw::Erase, false},
+                      [] { FernModel::B2.m[1][0] = 2.5; });
              o.Reset();
          },
-         "la réinitialisation de la fougère"},
+         "la réinitialisation de la fougère", StepKind::Reset},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +144,7 @@ TEST_F(FernOwnerTest, EveryKindOfStepIsUndoneAndRedoneBitForBit) {
         EXPECT_FALSE(after.table == before.table);
         ASSERT_TRUE(owner.CanUndo());
         EXPECT_EQ(owner.UndoName(), c.stepName);
+        EXPECT_EQ(owner.UndoKind(), c.kind);
 
         owner.Undo();
         const bool resetCase = c.stepName == "la réinitialisation de la fougère";
@@ -164,14 +178,14 @@ TEST_F(FernOwnerTest, AGestureIsOneStepUntilItPausesOrEnds) {
     // A knob: messages in a row merge while they come within the pause.
     for (std::int64_t t : {0, 100, 550, 1000}) {
         now = t;
-        MoveCell(0.001, "knob");
+        MoveCell(0.001, KNOB);
     }
     now = 1000 + FernOwner::GESTURE_PAUSE_MS;  // a pause: a new gesture
-    MoveCell(0.001, "knob");
+    MoveCell(0.001, KNOB);
     now += 10;
-    MoveCell(0.001, "other knob");  // another control: a new gesture
+    MoveCell(0.001, OTHER_KNOB);  // another controller: a new gesture
     now += 10;
-    MoveCell(0.001, "knob");  // back to the first: a new one again
+    MoveCell(0.001, KNOB);  // back to the first: a new one again
     int steps = 0;
     while (owner.CanUndo()) {
         owner.Undo();
@@ -182,13 +196,13 @@ TEST_F(FernOwnerTest, AGestureIsOneStepUntilItPausesOrEnds) {
 
     // A drag: however long it pauses between BeginGesture and EndGesture, one step.
     owner.ClearHistory();
-    owner.BeginGesture("slider");
+    owner.BeginGesture(SLIDER);
     for (int i = 0; i < 5; ++i) {
         now += 2000;
-        MoveCell(0.001, "slider");
+        MoveCell(0.001, SLIDER);
     }
     owner.EndGesture();
-    MoveCell(0.001, "slider");  // the next drag
+    MoveCell(0.001, SLIDER);  // the next drag
     owner.Undo();
     owner.Undo();
     EXPECT_FALSE(owner.CanUndo());
@@ -204,8 +218,8 @@ TEST_F(FernOwnerTest, ARefusedChangeLeavesEverythingAsItWas) {
          {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         FernFigure figure = CaptureFern();
         figure.maps[2].b = bad;
-        EXPECT_FALSE(
-            owner.ChangeFigure({"la modification de A3", {}, Redraw::Erase, false}, figure));
+        EXPECT_FALSE(owner.ChangeFigure(
+            {StepKind::TableEdit, "la modification de A3", {}, Redraw::Erase, false}, figure));
     }
     ExpectSame(Look(), before);
     EXPECT_EQ(FernModel::fernRandom.state, random);  // not even a regeneration
@@ -221,7 +235,8 @@ TEST_F(FernOwnerTest, ALookComesInWithinItsRangesOrIsRefused) {
     wild.colours = {0x123456, DefaultMapRgb(1), 0xFF654321, DefaultMapRgb(3), 0xABCDEF};
     wild.tone = {0xFF000000, 1e9, -1.0, 2.0};
     wild.targetQuality = 0;
-    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, wild));
+    ASSERT_TRUE(owner.ChangeLook(
+        {StepKind::RenderSettings, "les réglages du rendu", {}, Redraw::Erase, false}, wild));
     FernLook kept;
     kept.colours = {0x123456, DefaultMapRgb(1), 0x654321};
     kept.tone = {0x000000, MAX_BRIGHTNESS, MIN_GAMMA, MAX_VIBRANCY};
@@ -233,10 +248,11 @@ TEST_F(FernOwnerTest, ALookComesInWithinItsRangesOrIsRefused) {
     const double inf = std::numeric_limits<double>::infinity();
     FernLook faulty = kept;
     faulty.tone.gamma = nan;
-    EXPECT_FALSE(owner.ChangeLook({"le réglage du gamma", {}, Redraw::Erase, false}, faulty));
+    EXPECT_FALSE(owner.ChangeLook(
+        {StepKind::RenderSettings, "le réglage du gamma", {}, Redraw::Erase, false}, faulty));
     FernFigure figure = Carpet();
     figure.look.targetQuality = inf;
-    EXPECT_FALSE(owner.Load(figure, "l'ouverture de tapis.ifs"));
+    EXPECT_FALSE(owner.Load(figure, StepKind::Open, "l'ouverture de tapis.ifs"));
     EXPECT_EQ(refusals.size(), 2u);
     EXPECT_EQ(owner.Look(), kept);
     EXPECT_EQ(FernMapCount(), 4);
@@ -254,14 +270,15 @@ TEST_F(FernOwnerTest, TheMainMapKeepsItsColourWhenZeroMapsFillTheModel) {
     three.maps.resize(3);
     three.bounds = {0.25, 0.5, 1.0};
     three.look.colours = {0x111111, 0x222222, 0x333333};
-    ASSERT_TRUE(owner.ChangeFigure({"la suppression de A4", {}, Redraw::Erase, false}, three));
+    ASSERT_TRUE(owner.ChangeFigure(
+        {StepKind::TableCommand, "la suppression de A4", {}, Redraw::Erase, false}, three));
     ASSERT_EQ(FernMapCount(), 4);
     EXPECT_EQ(MapColours(owner.Look(), 4),
               (std::vector<std::uint32_t>{0x111111, 0x222222, DefaultMapRgb(0), 0x333333}));
 }
 
 TEST_F(FernOwnerTest, UndoKeepsTheViewUnlessTheStepChangedIt) {
-    owner.Load(Carpet(), "l'ouverture de tapis.ifs");
+    owner.Load(Carpet(), StepKind::Open, "l'ouverture de tapis.ifs");
     MoveCell(0.01);
     // The user zooms and pans after the change; undoing the change keeps where they look.
     ASSERT_TRUE(owner.SetScale(123.0));
@@ -279,7 +296,9 @@ TEST_F(FernOwnerTest, UndoKeepsTheViewUnlessTheStepChangedIt) {
 TEST_F(FernOwnerTest, WhatChangesNothingRegeneratesButIsNoStep) {
     const std::uint32_t random = FernModel::fernRandom.state;
     owner.Regenerate(Redraw::Erase);
-    owner.Change({"le bouton", "knob", Redraw::Erase, false}, [] {});
+    owner.Change(
+        {StepKind::CellKnob, "le bouton", {GestureKind::CellKnob, 1, 1}, Redraw::Erase, false},
+        [] {});
     EXPECT_NE(FernModel::fernRandom.state, random);
     EXPECT_FALSE(owner.CanUndo());
     EXPECT_EQ(redraws, (std::vector<Redraw>{Redraw::Erase, Redraw::Erase}));
@@ -300,7 +319,7 @@ TEST_F(FernOwnerTest, ANewStepDropsWhatCouldBeRedoneAndTheSelectionFollowsTheMap
 
     int told = 0;
     const int id = owner.AddObserver([&told] { ++told; });
-    owner.Load(Carpet(), "l'ouverture de tapis.ifs");
+    owner.Load(Carpet(), StepKind::Open, "l'ouverture de tapis.ifs");
     owner.SelectMap(6);
     EXPECT_EQ(owner.SelectedMap(), 6);
     owner.SelectMap(40);  // no such map
@@ -319,30 +338,33 @@ TEST_F(FernOwnerTest, ANewStepDropsWhatCouldBeRedoneAndTheSelectionFollowsTheMap
 TEST_F(FernOwnerTest, AHeldGestureTakesTheGesturesOfOthersIntoItsOneStep) {
     const Seen start = Look();
     FernFigure whole = CaptureFern();
-    owner.HoldGesture("le chargement du préréglage 3", "morph");
+    owner.HoldGesture(StepKind::Morph, "le chargement du préréglage 3", MORPH);
     whole.maps[0].a = 0.25;
-    ASSERT_TRUE(
-        owner.ChangeWhole({"le chargement du préréglage 3", "morph", Redraw::Erase, true}, whole));
+    ASSERT_TRUE(owner.ChangeWhole(
+        {StepKind::Morph, "le chargement du préréglage 3", MORPH, Redraw::Erase, true}, whole));
     // A knob long after, then the morph again: still the one step.
     now += 10 * FernOwner::GESTURE_PAUSE_MS;
-    ASSERT_TRUE(MoveCell(0.5, "knob"));
+    ASSERT_TRUE(MoveCell(0.5, KNOB));
     now += 10 * FernOwner::GESTURE_PAUSE_MS;
     whole = CaptureFern();
     whole.maps[0].a = 0.5;
-    ASSERT_TRUE(
-        owner.ChangeWhole({"le chargement du préréglage 3", "morph", Redraw::Erase, true}, whole));
+    ASSERT_TRUE(owner.ChangeWhole(
+        {StepKind::Morph, "le chargement du préréglage 3", MORPH, Redraw::Erase, true}, whole));
     const Seen held = Look();
     // A change of no gesture is a step of its own.
     ASSERT_TRUE(MoveCell(1.0));
     owner.ReleaseGesture();
     // Released, a knob makes a step of its own again.
-    ASSERT_TRUE(MoveCell(0.5, "knob"));
+    ASSERT_TRUE(MoveCell(0.5, KNOB));
     EXPECT_EQ(owner.UndoName(), "le déplacement du curseur A4[0][0]");
     owner.Undo();
     owner.Undo();
     ExpectSame(Look(), held);
     EXPECT_EQ(owner.UndoName(), "le chargement du préréglage 3");
+    // The knob turned during the morph made no step of its kind: the step is the morph's.
+    EXPECT_EQ(owner.UndoKind(), StepKind::Morph);
     owner.Undo();
     ExpectSame(Look(), start);
     EXPECT_FALSE(owner.CanUndo());
+    EXPECT_EQ(owner.UndoKind(), std::nullopt);
 }

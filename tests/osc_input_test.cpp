@@ -236,7 +236,7 @@ TEST_F(OscInputTest, KNumbersTheFiguresOwnMaps) {
     const IfsReadResult read =
         ReadIfs("trois {\n  .5 0 0 .5 0 0 1\n  .5 0 0 .5 .5 0 1\n  .5 0 0 .5 .25 .5 1\n}\n");
     ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
-    ASSERT_TRUE(AppObjects().Owner().Load(read.figure, "l'ouverture de trois"));
+    ASSERT_TRUE(AppObjects().Owner().Load(read.figure, StepKind::Open, "l'ouverture de trois"));
     Listen();
     SendTo(input->Port(), OscPacket("/vandrel/map/4/a", {{'f', 0.125}}));
     SendTo(input->Port(), OscPacket("/vandrel/map/3/a", {{'f', 0.25}}));

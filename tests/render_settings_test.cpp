@@ -72,7 +72,8 @@ TEST_F(RenderSettingsTest, TheMenuOpensTheDialogOnTheOwnersLook) {
     FernLook look;
     look.tone = {0x000000, 2.0, 3.0, 0.5};
     look.targetQuality = 4000;
-    ASSERT_TRUE(owner->ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner->ChangeLook(
+        {StepKind::RenderSettings, "les réglages du rendu", {}, Redraw::Erase, false}, look));
 
     Dlg* dialog = Open();
     EXPECT_TRUE(dialog->isVisible());
@@ -87,7 +88,8 @@ TEST_F(RenderSettingsTest, TheMenuOpensTheDialogOnTheOwnersLook) {
 
     // A background that a file brought, neither white nor black, shows as what it is.
     look.tone.background = 0x102030;
-    ASSERT_TRUE(owner->ChangeLook({"le réglage du fond", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner->ChangeLook(
+        {StepKind::RenderSettings, "le réglage du fond", {}, Redraw::Erase, false}, look));
     EXPECT_EQ(dialog->Background()->currentText(), QStringLiteral("Autre (#102030)"));
     dialog->Background()->setCurrentIndex(0);
     emit dialog->Background()->activated(0);

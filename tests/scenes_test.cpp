@@ -126,7 +126,7 @@ TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
     figure.look.colours = {0x102030, 0xA0B0C0, 0x00FF7F, 0x123456, 0xFEDCBA};
     figure.look.tone = {0x000000, 1.0 / 3.0, 2.7, 0.25};
     figure.look.targetQuality = 300;
-    ASSERT_TRUE(owner.Load(figure, "test"));
+    ASSERT_TRUE(owner.Load(figure, StepKind::Open, "test"));
     const FernState saved = owner.Current();
     ASSERT_EQ(saved.figure.look, figure.look);
 
@@ -390,6 +390,26 @@ TEST_F(ScenesTest, AMorphRunsFrameByFrameAsOneUndoStep) {
     EXPECT_TRUE(SameMaps(AppObjects().Owner().Figure(), start.figure));
 }
 
+// The morph knows its step by kind, not by name: a step of its own named as the morph's (the
+// same preset loaded by a path that is no morph) still takes the figure out of its hands.
+TEST_F(ScenesTest, AStepOfItsOwnEndsAMorphWhateverItsName) {
+    PutSlot(6, DRAGON);
+    scenes->SetMorphMs(1000);
+    FernOwner& owner = AppObjects().Owner();
+    ProgramChange(1, 6);
+    nowNs += 250 * MS;
+    scenes->Frame();
+    ASSERT_EQ(owner.UndoKind(), StepKind::Morph);
+    // As many maps as the morph's figures, so that the morph could go on from it.
+    FernFigure loaded = owner.Figure();
+    loaded.maps.back().a += 0.125;
+    ASSERT_TRUE(owner.Load(loaded, StepKind::PresetLoad, owner.UndoName()));
+    nowNs += 250 * MS;
+    scenes->Frame();
+    EXPECT_FALSE(scenes->Morphing());
+    EXPECT_TRUE(SameMaps(owner.Figure(), loaded));
+}
+
 // A slot written in a window of another size shows the same region in this one, whether it is
 // loaded at once or reached by a morph.
 TEST_F(ScenesTest, AViewSetInAnotherWindowEndsOnTheSameRegionCutOrMorphed) {
@@ -431,7 +451,9 @@ TEST_F(ScenesTest, AKnobTurnedDuringAMorphStaysOnTopAndANewLoadStartsFromHere) {
     // A knob on the main map's a, through the owner as a knob goes.
     FernFigure turned = owner.Current().figure;
     turned.maps.back().a += 0.125;
-    ASSERT_TRUE(owner.ChangeFigure({"un bouton", "knob", Redraw::Erase, false}, turned));
+    ASSERT_TRUE(owner.ChangeFigure(
+        {StepKind::CellKnob, "un bouton", {GestureKind::CellKnob, 1, 1}, Redraw::Erase, false},
+        turned));
     nowNs += 250 * MS;
     scenes->Frame();
     EXPECT_NEAR(CaptureFern().maps.back().a, first.At(0.5).maps.back().a + 0.125, 1e-12);

@@ -191,7 +191,8 @@ TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
     // Only the main map draws, so that its probability cannot go to 0.
     FernFigure onlyMain = CaptureFern();
     onlyMain.bounds = BoundsFromProbabilities({0, 0, 0, 1});
-    ASSERT_TRUE(owner.ChangeFigure({"test", {}, Redraw::Erase, false}, onlyMain));
+    ASSERT_TRUE(
+        owner.ChangeFigure({StepKind::TableEdit, "test", {}, Redraw::Erase, false}, onlyMain));
     const struct {
         int column;
         const char* text;
@@ -225,7 +226,8 @@ TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingIn
     const FernFigure before = CaptureFern();
     const EditResult added = AddMap(before, 0);
     ASSERT_TRUE(added);
-    ASSERT_TRUE(owner.ChangeFigure({"ailleurs", {}, Redraw::Erase, false}, *added.figure));
+    ASSERT_TRUE(owner.ChangeFigure({StepKind::TableEdit, "ailleurs", {}, Redraw::Erase, false},
+                                   *added.figure));
     EXPECT_EQ(table->rowCount(), 5);
     EXPECT_EQ(table->verticalHeaderItem(4)->text(), QStringLiteral("A5 (principale)"));
     EXPECT_EQ(Cell(3, COLUMN_E), Shown(added.figure->maps[3].e));
@@ -253,7 +255,8 @@ TEST_F(TransformationsTest, TheTableFollowsChangesMadeElsewhereAndKeepsATypingIn
     FernFigure turned = CaptureFern();
     turned.maps[4].a = 0.25;
     turned.maps[4].d = 0.5;
-    ASSERT_TRUE(owner.ChangeFigure({"le bouton", {}, Redraw::Erase, false}, turned));
+    ASSERT_TRUE(
+        owner.ChangeFigure({StepKind::CellKnob, "le bouton", {}, Redraw::Erase, false}, turned));
     EXPECT_EQ(Cell(4, COLUMN_A), QStringLiteral("0,25"));
     EXPECT_EQ(editor->text(), QStringLiteral("0,3"));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -377,7 +380,8 @@ TEST_F(TransformationsTest, EditsKeepTheLookAndEachColourStaysWithItsMap) {
     look.colours = {0x000001, 0x000002, 0x000003, 0x000004};
     look.tone = {0x000000, 2.0, 1.5, 0.25};
     look.targetQuality = 4000;
-    ASSERT_TRUE(owner.ChangeLook({"les réglages du rendu", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner.ChangeLook(
+        {StepKind::RenderSettings, "les réglages du rendu", {}, Redraw::Erase, false}, look));
 
     Type(1, COLUMN_B, QStringLiteral("0,125"));
     EXPECT_EQ(owner.UndoName(), "la modification de A2.b");
@@ -422,7 +426,7 @@ TEST_F(TransformationsTest, CommandsThatDoNotApplyAreGreyed) {
     while (static_cast<int>(full.maps.size()) < MAX_MAPS) {
         full = *DuplicateMap(full, 0).figure;
     }
-    ASSERT_TRUE(owner.ChangeFigure({"plein", {}, Redraw::Erase, false}, full));
+    ASSERT_TRUE(owner.ChangeFigure({StepKind::TableEdit, "plein", {}, Redraw::Erase, false}, full));
     owner.SelectMap(0);
     EXPECT_FALSE(dock->CommandAction(TransformationsDock::ADD)->isEnabled());
     EXPECT_FALSE(dock->CommandAction(TransformationsDock::DUPLICATE)->isEnabled());
@@ -435,7 +439,8 @@ TEST_F(TransformationsTest, TheWheelStepsACellAsOneUndoStepShiftFiner) {
     FernFigure start = CaptureFern();
     start.maps[1].e = 2.5;
     start.maps[2].a = 0.69;
-    ASSERT_TRUE(owner.ChangeFigure({"départ", {}, Redraw::Erase, false}, start));
+    ASSERT_TRUE(
+        owner.ChangeFigure({StepKind::TableEdit, "départ", {}, Redraw::Erase, false}, start));
     const std::string undo = owner.UndoName();
 
     // Steps of about 1% of the value.
@@ -528,7 +533,7 @@ TEST_F(TransformationsTest, OnlyTheFiguresOwnMapsAreShownSavedAndWeighted) {
         "  .5 0 0 .5 .25 .5 1\n"
         "}\n");
     ASSERT_EQ(read.kind, IfsReadResult::Kind::Figure);
-    ASSERT_TRUE(owner.Load(read.figure, "l'ouverture de trois"));
+    ASSERT_TRUE(owner.Load(read.figure, StepKind::Open, "l'ouverture de trois"));
     EXPECT_EQ(FernMapCount(), 4);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->verticalHeaderItem(2)->text(), QStringLiteral("A3 (principale)"));
@@ -563,7 +568,8 @@ TEST_F(TransformationsTest, CellsShowSixDigitsAndTheColumnsStandStill) {
     FernFigure start = owner.Figure();
     start.maps[1].e = 1.0 / 3;
     start.maps[2].f = 0.7;
-    ASSERT_TRUE(owner.ChangeFigure({"départ", {}, Redraw::Erase, false}, start));
+    ASSERT_TRUE(
+        owner.ChangeFigure({StepKind::TableEdit, "départ", {}, Redraw::Erase, false}, start));
     EXPECT_EQ(Cell(1, COLUMN_E), QStringLiteral("0,333333"));
     table->setCurrentCell(1, COLUMN_E);
     table->editItem(table->item(1, COLUMN_E));

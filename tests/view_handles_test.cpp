@@ -45,7 +45,7 @@ protected:
         FernOwner& owner = program.Owner();
         // A second between any two changes: only an open gesture joins them into one step.
         owner.SetClock([now = std::int64_t{0}]() mutable { return now += 1000; });
-        ASSERT_TRUE(owner.Load(Carpet(), "le tapis"));
+        ASSERT_TRUE(owner.Load(Carpet(), StepKind::Open, "le tapis"));
         owner.ClearHistory();
         owner.SelectMap(-1);
         view->SetHandlesShown(true);
@@ -205,7 +205,8 @@ TEST_F(ViewHandlesTest, OutlinesTakeTheMapsColourFromTheLookAndADragKeepsIt) {
     FernOwner& owner = program.Owner();
     FernLook look = owner.Look();
     look.colours = {0x00C0FF};
-    ASSERT_TRUE(owner.ChangeLook({"la couleur de A1", {}, Redraw::Erase, false}, look));
+    ASSERT_TRUE(owner.ChangeLook(
+        {StepKind::MapColour, "la couleur de A1", {}, Redraw::Erase, false}, look));
     owner.SelectMap(0);
     WaitForFrame();
     const QImage shown = view->grab().toImage();

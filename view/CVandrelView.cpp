@@ -41,8 +41,8 @@ constexpr int GRAB_DISTANCE = HANDLE_HALF + 1;
 // The chaos game's first steps, on their way from the start point to the figure, are left out of
 // the figure's box.
 constexpr int BOX_SKIP = 20;
-const std::string DRAG_GESTURE = "canvas-map-drag";
-const std::string ARROW_GESTURE = "canvas-map-arrow";
+constexpr Gesture DRAG_GESTURE{GestureKind::CanvasDrag};
+constexpr Gesture ARROW_GESTURE{GestureKind::ArrowKey};
 
 bool IsArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -251,13 +251,13 @@ void CVandrelView::ReleaseMap() {
 }
 
 void CVandrelView::ReplaceMap(int k, const AffineMap& map, const std::string& name,
-                              const std::string& gesture) {
+                              Gesture gesture) {
     FernFigure figure = owner_.Figure();
     if (k < 0 || k >= static_cast<int>(figure.maps.size())) {
         return;
     }
     figure.maps[static_cast<std::size_t>(k)] = map;
-    owner_.ChangeFigure(FernChange{name, gesture, Redraw::Erase, false}, figure);
+    owner_.ChangeFigure(FernChange{StepKind::MapMove, name, gesture, Redraw::Erase, false}, figure);
 }
 
 void CVandrelView::SetRendering(Rendering rendering) {

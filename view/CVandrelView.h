@@ -18,6 +18,7 @@
 #include "ViewWindow.h"
 
 class FernOwner;
+struct Gesture;
 
 class QWindow;
 
@@ -133,8 +134,7 @@ private:
     void DragMap(QPoint position);
     void ReleaseMap();
     // Puts `map` in place of map k of the figure, as a change of `gesture`.
-    void ReplaceMap(int k, const AffineMap& map, const std::string& name,
-                    const std::string& gesture);
+    void ReplaceMap(int k, const AffineMap& map, const std::string& name, Gesture gesture);
     // The figure changed or another map was selected: a new box, unless a drag holds it.
     void FollowFigure();
     void PaintOutlines(QPainter& painter) const;
