@@ -64,7 +64,7 @@ CMainFrame::~CMainFrame() {
         transformations_->disconnect(this);
     }
     owner_.SetListeners({});
-    SetStatusNoticeHandler({});
+    program_.Notices().Connect({});
     CloseMidiInput(program_.MidiInput());
     delete output_;
     // No OSC message may reach the model once the window is gone either.
@@ -76,12 +76,12 @@ void CMainFrame::OnCreate() {
     setWindowIcon(Resources::ProgramIcon());
     // The view comes first, on the fern that start-up sets up, before the bars exist.
     StartApplication(program_);
-    view_ = new CVandrelView(owner_, this);
+    view_ = new CVandrelView(owner_, program_.Dialogs(), program_.Notices(), this);
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(owner_, view_);
     scenes_ = new Scenes(
-        program_.Midi(), [this] { return view_->size(); }, this);
+        program_.Midi(), program_.Notices(), [this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -103,8 +103,8 @@ void CMainFrame::OnCreate() {
         document_->CheckModified();
         UpdateEditCommands();
     };
-    listeners.refused = [](const std::string& reason) {
-        ShowStatusNotice(QString::fromStdString(reason));
+    listeners.refused = [&notices = program_.Notices()](const std::string& reason) {
+        notices.Show(QString::fromStdString(reason));
     };
     owner_.SetListeners(std::move(listeners));
 }
@@ -244,7 +244,7 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::BuildTransformationsDock() {
-    transformations_ = new TransformationsDock(owner_, this);
+    transformations_ = new TransformationsDock(owner_, program_.Notices(), this);
     transformations_->hide();
     RestoreDockPlacement(*this, *transformations_);
     view_->SetHandlesShown(!transformations_->isHidden());
@@ -381,14 +381,16 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::OnPresets() {
-    PresetsDlg dialog(owner_, scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
+    PresetsDlg dialog(owner_, program_.Dialogs(), scenes_,
+                      QFileInfo(document_->Title()).completeBaseName(), this);
     dialog.exec();
 }
 
 void CMainFrame::OnExportImage() {
     if (densityExport_) {
-        ::ShowMessage(this, QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
-                                           "ou cliquez sur Annuler dans la barre d'état."));
+        program_.Dialogs().ShowMessage(
+            this, QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
+                                 "ou cliquez sur Annuler dans la barre d'état."));
         return;
     }
     const QString document = document_->PathName();
@@ -401,7 +403,7 @@ void CMainFrame::OnExportImage() {
     const ExportRendering shown = view_->CurrentRendering() == Rendering::Density
                                       ? ExportRendering::Density
                                       : ExportRendering::Points;
-    const ExportChoice choice = AskExportChoice(this, suggested, shown, viewSize);
+    const ExportChoice choice = program_.Export().AskChoice(this, suggested, shown, viewSize);
     if (choice.path.isEmpty()) {
         return;
     }
@@ -409,8 +411,9 @@ void CMainFrame::OnExportImage() {
     const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
     if (choice.rendering == ExportRendering::Density) {
         if (target.format.isEmpty()) {
-            ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                    .arg(target.path, WriteImageFile(QImage(), target)));
+            program_.Dialogs().ShowMessage(this,
+                                           QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                               .arg(target.path, WriteImageFile(QImage(), target)));
             return;
         }
         // The figure, its view and its look as they are now: later changes do not reach the
@@ -430,17 +433,18 @@ void CMainFrame::OnExportImage() {
                              ? view_->Canvas()
                              : RenderEnlarged(view_->Canvas().size(), choice.factor);
     if (image.isNull()) {
-        ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
-                                           "pixels ne tient pas en mémoire ; choisissez un "
-                                           "agrandissement plus petit.")
-                                .arg(target.path)
-                                .arg(size.width())
-                                .arg(size.height()));
+        program_.Dialogs().ShowMessage(
+            this, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
+                                 "pixels ne tient pas en mémoire ; choisissez un "
+                                 "agrandissement plus petit.")
+                      .arg(target.path)
+                      .arg(size.width())
+                      .arg(size.height()));
         return;
     }
     const QString reason = WriteImageFile(image, target);
     if (!reason.isEmpty()) {
-        ::ShowMessage(
+        program_.Dialogs().ShowMessage(
             this,
             QStringLiteral("Impossible d'exporter l'image %1 :\n%2.").arg(target.path, reason));
     }
@@ -479,7 +483,7 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
         {Ids::ID_MIDI_OSC,
          [](CMainFrame& frame, int) {
-             OscDlg dialog(*frame.osc_, &frame);
+             OscDlg dialog(*frame.osc_, frame.program_.Notices(), &frame);
              dialog.exec();
          }},
         {Ids::ID_MIDI_PRESETS, [](CMainFrame& frame, int) { frame.OnPresets(); }},
@@ -544,7 +548,7 @@ void CMainFrame::UpdateEditCommands() {
 void CMainFrame::OnEditCopy() {
     const FernFigure figure = owner_.Figure();
     if (!CanBeWritten(figure)) {
-        ShowStatusNotice(
+        program_.Notices().Show(
             QStringLiteral("La figure contient un nombre infini ou indéfini : elle "
                            "n'est pas copiée. Corrigez ses coefficients, puis "
                            "recommencez."));

@@ -11,6 +11,7 @@
 #include "CVandrelView.h"
 #include "Messages.h"
 #include "OutputWindow.h"
+#include "Program.h"
 #include "Resources.h"
 #include "Settings.h"
 
@@ -159,10 +160,11 @@ void CMainFrame::FollowScreens() {
         if (target == nullptr || target == screen()) {
             // Only this window's screen is left: the output would hide the controls.
             SetOutputShown(false);
-            ShowStatusNotice(QStringLiteral("L'écran de sortie %1 n'est plus là : la fenêtre de "
-                                            "sortie est fermée. Rouvrez-la par Affichage › "
-                                            "Fenêtre de sortie quand l'écran est rebranché.")
-                                 .arg(output_->ScreenName()));
+            program_.Notices().Show(
+                QStringLiteral("L'écran de sortie %1 n'est plus là : la fenêtre de "
+                               "sortie est fermée. Rouvrez-la par Affichage › "
+                               "Fenêtre de sortie quand l'écran est rebranché.")
+                    .arg(output_->ScreenName()));
             return;
         }
     }

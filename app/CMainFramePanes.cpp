@@ -85,7 +85,7 @@ void CMainFrame::BuildStatusBar() {
     // What the MIDI input and the rest of start-up had to say while the window was being made.
     QStringList early;
     for (const QString& notice :
-         {program_.MidiInput().TakeEarlyNotice(), TakePendingStatusNotice()}) {
+         {program_.MidiInput().TakeEarlyNotice(), program_.Notices().TakePending()}) {
         if (!notice.isEmpty()) {
             early << notice;
         }
@@ -93,7 +93,7 @@ void CMainFrame::BuildStatusBar() {
     if (!early.isEmpty()) {
         messagePane_->setText(early.join(QStringLiteral(" ")));
     }
-    SetStatusNoticeHandler([this](const QString& text) { messagePane_->setText(text); });
+    program_.Notices().Connect([this](const QString& text) { messagePane_->setText(text); });
     lockTimer_ = new QTimer(this);
     connect(lockTimer_, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
     lockTimer_->start(LOCK_POLL_MS);
@@ -165,8 +165,9 @@ void CMainFrame::StartDensityExport(const DensityPictureRequest& request, const 
             messagePane_->setText(QStringLiteral("Export annulé : aucun fichier n'a été écrit."));
         } else if (!outcome.error.isEmpty()) {
             messagePane_->setText(QString());
-            ::ShowMessage(this, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                    .arg(outcome.path, outcome.error));
+            program_.Dialogs().ShowMessage(this,
+                                           QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                               .arg(outcome.path, outcome.error));
         } else {
             messagePane_->setText(QStringLiteral("Image exportée : %1").arg(outcome.path));
         }
@@ -235,7 +236,7 @@ void CMainFrame::BuildOscPane() {
     connect(osc_, &OscInput::paneChanged, this, update);
     const QString reason = osc_->Apply(LoadOscSettings());
     if (!reason.isEmpty()) {
-        ShowStatusNotice(reason);
+        program_.Notices().Show(reason);
     }
     update();
 }

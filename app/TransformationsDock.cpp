@@ -64,10 +64,6 @@ std::string CellLabel(int map, int column) {
     return MapLabel(map) + "." + COLUMN_LETTERS.at(static_cast<std::size_t>(column));
 }
 
-void Notice(const std::string& text) {
-    ShowStatusNotice(QString::fromStdString(text));
-}
-
 // What the dock holds: the commands' bar over the table. Docked, it asks for at most a third of
 // the window's width, which the main window gives a dock it lays out; the bar folds the commands
 // that do not fit.
@@ -132,8 +128,8 @@ private:
     TransformationsDock* dock_;
 };
 
-TransformationsDock::TransformationsDock(FernOwner& owner, QWidget* parent)
-    : QDockWidget(QStringLiteral("Transformations"), parent), owner_(owner) {
+TransformationsDock::TransformationsDock(FernOwner& owner, StatusNotices& notices, QWidget* parent)
+    : QDockWidget(QStringLiteral("Transformations"), parent), owner_(owner), notices_(notices) {
     setObjectName(QStringLiteral("transformations"));
     auto* body = new DockBody(this);
     auto* layout = new QVBoxLayout(body);
@@ -385,6 +381,10 @@ bool TransformationsDock::Apply(const FernFigure& figure, const std::string& nam
         owner.SelectMap(select);
     }
     return true;
+}
+
+void TransformationsDock::Notice(const std::string& text) {
+    notices_.Show(QString::fromStdString(text));
 }
 
 bool TransformationsDock::CommitText(int map, int column, const QString& text) {

@@ -10,6 +10,7 @@
 #include "FernFile.h"
 
 class FernOwner;
+class StatusNotices;
 
 class QAction;
 class QMainWindow;
@@ -35,7 +36,8 @@ public:
     // The colour swatch's column, after the six coefficients and the probability.
     static constexpr int COLOUR_COLUMN = 7;
 
-    explicit TransformationsDock(FernOwner& owner, QWidget* parent = nullptr);
+    // Tells the status bar through `notices` why a change was refused.
+    TransformationsDock(FernOwner& owner, StatusNotices& notices, QWidget* parent = nullptr);
     ~TransformationsDock() override;
 
     QTableWidget* Table() const { return table_; }
@@ -75,7 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts a word in the status bar.
+    void Notice(const std::string& text);
+
     FernOwner& owner_;
+    StatusNotices& notices_;
     class CellDelegate;
 
     void BuildCommands(QToolBar* bar);
