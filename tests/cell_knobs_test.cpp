@@ -346,7 +346,7 @@ TEST_F(CellKnobsTest, TheRangeTakesADecimalPointOrCommaAndTheWindowFitsItsTitle)
 }
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
-    TransformationsDock table(AppObjects().Owner());
+    TransformationsDock table(AppObjects().Owner(), AppObjects().Notices());
     learn->ConnectTable(&table);
     WithModal(
         [](QDialog& ask) {
