@@ -70,7 +70,7 @@ CMainFrame::~CMainFrame() {
         transformations_->disconnect(this);
     }
     owner_.SetListeners({});
-    SetStatusNoticeHandler({});
+    program_.Notices().Connect({});
     CloseMidiInput(program_.MidiInput());
     delete output_;
     // No OSC message may reach the model once the window is gone either.
@@ -82,15 +82,16 @@ void CMainFrame::OnCreate() {
     setWindowIcon(Resources::ProgramIcon());
     // The view comes first, on the fern that start-up sets up, before the bars exist.
     StartApplication(program_);
-    view_ = new CVandrelView(owner_, this);
+    view_ = new CVandrelView(owner_, program_.Dialogs(), program_.Notices(), this);
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(owner_, view_);
-    output_ = new OutputControl(*view_, *this, OutputWindow::POINTER_IDLE_MS, this);
+    output_ =
+        new OutputControl(*view_, *this, program_.Notices(), OutputWindow::POINTER_IDLE_MS, this);
     connect(output_, &OutputControl::closed, this,
             [this] { Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(false); });
     scenes_ = new Scenes(
-        program_.Midi(), [this] { return view_->size(); }, this);
+        program_.Midi(), program_.Notices(), [this] { return view_->size(); }, this);
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -112,8 +113,8 @@ void CMainFrame::OnCreate() {
         document_->CheckModified();
         UpdateEditCommands();
     };
-    listeners.refused = [](const std::string& reason) {
-        ShowStatusNotice(QString::fromStdString(reason));
+    listeners.refused = [&notices = program_.Notices()](const std::string& reason) {
+        notices.Show(QString::fromStdString(reason));
     };
     owner_.SetListeners(std::move(listeners));
 }
@@ -256,10 +257,11 @@ void CMainFrame::BuildStatusBar() {
     osc_ = new OscInput(owner_, this);
     const QString reason = osc_->Apply(LoadOscSettings());
     if (!reason.isEmpty()) {
-        ShowStatusNotice(reason);
+        program_.Notices().Show(reason);
     }
     panes_ = new StatusPanes(program_, *statusBar(), *view_, *osc_, this);
-    exporter_ = new ExportControl(owner_, *document_, *view_, *panes_, *statusBar(), *this);
+    exporter_ = new ExportControl(owner_, program_.Dialogs(), program_.Export(), *document_, *view_,
+                                  *panes_, *statusBar(), *this);
     midiLearn_ = new MidiLearn(program_.Midi(), ParametersState::parametersDialog, this);
     connect(midiLearn_, &MidiLearn::notice, panes_, &StatusPanes::SetMessage);
     ShowMessage(QString());
@@ -348,7 +350,7 @@ void CMainFrame::FillMidiInputMenu() {
 }
 
 void CMainFrame::BuildTransformationsDock() {
-    transformations_ = new TransformationsDock(owner_, this);
+    transformations_ = new TransformationsDock(owner_, program_.Notices(), this);
     transformations_->hide();
     RestoreDockPlacement(*this, *transformations_);
     view_->SetHandlesShown(!transformations_->isHidden());
@@ -485,7 +487,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::OnPresets() {
-    PresetsDlg dialog(owner_, scenes_, QFileInfo(document_->Title()).completeBaseName(), this);
+    PresetsDlg dialog(owner_, program_.Dialogs(), scenes_,
+                      QFileInfo(document_->Title()).completeBaseName(), this);
     dialog.exec();
 }
 
@@ -530,7 +533,7 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.midiLearn_->ShowAssociations(&frame); }},
         {Ids::ID_MIDI_OSC,
          [](CMainFrame& frame, int) {
-             OscDlg dialog(*frame.osc_, &frame);
+             OscDlg dialog(*frame.osc_, frame.program_.Notices(), &frame);
              dialog.exec();
          }},
         {Ids::ID_MIDI_PRESETS, [](CMainFrame& frame, int) { frame.OnPresets(); }},
@@ -595,7 +598,7 @@ void CMainFrame::UpdateEditCommands() {
 void CMainFrame::OnEditCopy() {
     const FernFigure figure = owner_.Figure();
     if (!CanBeWritten(figure)) {
-        ShowStatusNotice(
+        program_.Notices().Show(
             QStringLiteral("La figure contient un nombre infini ou indéfini : elle "
                            "n'est pas copiée. Corrigez ses coefficients, puis "
                            "recommencez."));

@@ -38,8 +38,12 @@ void PrintError(const QString& text) {
 
 }  // namespace
 
-CVandrelApp::CVandrelApp(int& argc, char** argv)
-    : QApplication(argc, argv), program_(std::make_unique<Program>()) {}
+CVandrelApp::CVandrelApp(int& argc, char** argv, ServicesMaker makeServices)
+    : QApplication(argc, argv), makeServices_(std::move(makeServices)), program_(MakeProgram()) {}
+
+std::unique_ptr<Program> CVandrelApp::MakeProgram() const {
+    return std::make_unique<Program>(makeServices_ ? makeServices_() : ProgramServices{});
+}
 
 CVandrelApp::~CVandrelApp() {
     // The window goes before the document it shows.
@@ -120,7 +124,7 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
     // A window of an earlier start goes with the objects it was made with.
     frame_.reset();
     document_.reset();
-    program_ = std::make_unique<Program>();
+    program_ = MakeProgram();
 
     if (info.shellCommand == CCommandLineInfo::Shell::FilePrint ||
         info.shellCommand == CCommandLineInfo::Shell::FilePrintTo) {
@@ -128,16 +132,17 @@ bool CVandrelApp::InitInstance(const CCommandLineInfo& info) {
         return false;
     }
 
-    document_ = std::make_unique<CVandrelDoc>(program_->Owner());
+    document_ =
+        std::make_unique<CVandrelDoc>(program_->Owner(), program_->Dialogs(), program_->Notices());
     frame_ = std::make_unique<CMainFrame>(*program_, document_.get(), this);
     document_->SetWindow(frame_.get());
     // The program works on; the user learns at once that what changes will not be kept.
     const QString notKept = SettingsNotKeptReason();
     if (!notKept.isEmpty()) {
-        ShowStatusNotice(QStringLiteral("Les réglages ne seront pas gardés : %1. Rendez ce "
-                                        "fichier ou ce dossier accessible en écriture, ou "
-                                        "libérez de la place sur le disque.")
-                             .arg(notKept));
+        program_->Notices().Show(QStringLiteral("Les réglages ne seront pas gardés : %1. Rendez ce "
+                                                "fichier ou ce dossier accessible en écriture, ou "
+                                                "libérez de la place sur le disque.")
+                                     .arg(notKept));
     }
     connect(document_.get(), &CVandrelDoc::pathChosen, this, &CVandrelApp::AddToRecentFileList);
     connect(frame_.get(), &CMainFrame::fileDropped, this,
@@ -303,7 +308,7 @@ void CVandrelApp::OnFileOpen() {
     if (!document_->SaveModified()) {
         return;
     }
-    const QString path = AskOpenFernFileName(frame_.get(), ExamplePlaces());
+    const QString path = program_->Dialogs().AskOpenFernFileName(frame_.get(), ExamplePlaces());
     if (!path.isEmpty()) {
         OpenDocumentFile(path);
     }

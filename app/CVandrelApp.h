@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "CmdTarget.h"
@@ -22,7 +23,11 @@ class CVandrelApp : public QApplication, public CCmdTarget {
 public:
     static constexpr int MAX_RECENT_FILES = 4;
 
-    CVandrelApp(int& argc, char** argv);
+    // Makes the services of each program InitInstance makes; an empty one gives the real
+    // dialogs.
+    using ServicesMaker = std::function<ProgramServices()>;
+
+    CVandrelApp(int& argc, char** argv, ServicesMaker makeServices = {});
     ~CVandrelApp() override;
 
     // Carries out the command line (a new document, a file to open or to print). Returns false
@@ -64,6 +69,9 @@ private:
     void OnAppAbout();
     void AddToRecentFileList(const QString& path);
 
+    std::unique_ptr<Program> MakeProgram() const;
+
+    ServicesMaker makeServices_;
     // Gone after the window and the document, which hold references to it.
     std::unique_ptr<Program> program_;
     std::unique_ptr<QTranslator> translator_;

@@ -76,8 +76,8 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
     IfsReadResult read;
     QString reason;
     if (!ReadFernFile(path, &read, &reason)) {
-        ShowMessage(window_,
-                    QStringLiteral("Impossible d'ouvrir le document %1 :\n%2.").arg(path, reason));
+        dialogs_.ShowMessage(
+            window_, QStringLiteral("Impossible d'ouvrir le document %1 :\n%2.").arg(path, reason));
         return false;
     }
     if (read.kind == IfsReadResult::Kind::Figure) {
@@ -88,9 +88,9 @@ bool CVandrelDoc::OnOpenDocument(const QString& path) {
     // The file is open, to be saved under a name of its own, yet it brought no figure: the
     // user who picked the wrong file learns it here rather than from a fern that is not theirs.
     if (foreign_) {
-        ShowStatusNotice(QStringLiteral("%1 ne contient aucune figure : la figure affichée n'a "
-                                        "pas changé. Ouvrez un fichier .ifs pour voir une figure.")
-                             .arg(QFileInfo(path).fileName()));
+        notices_.Show(QStringLiteral("%1 ne contient aucune figure : la figure affichée n'a "
+                                     "pas changé. Ouvrez un fichier .ifs pour voir une figure.")
+                          .arg(QFileInfo(path).fileName()));
     }
     MarkClean();
     return true;
@@ -100,7 +100,8 @@ bool CVandrelDoc::OnSaveDocument(const QString& path) {
     const FernFigure figure = owner_.Figure();
     // Never a file that opening would refuse.
     if (!CanBeWritten(figure)) {
-        ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\nla figure "
+        dialogs_.ShowMessage(window_,
+                             QStringLiteral("Impossible d'enregistrer le document %1 :\nla figure "
                                             "contient un nombre infini ou indéfini, qu'un fichier "
                                             "ne peut pas garder.\nAucun fichier n'a été modifié ; "
                                             "corrigez les coefficients dans « Paramètres » ou "
@@ -112,7 +113,8 @@ bool CVandrelDoc::OnSaveDocument(const QString& path) {
     const std::string text = WriteIfs(figure, QFileInfo(path).completeBaseName().toStdString());
     if (!WriteFileWhole(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())),
                         &reason)) {
-        ShowMessage(window_, QStringLiteral("Impossible d'enregistrer le document %1 :\n%2.\n"
+        dialogs_.ShowMessage(window_,
+                             QStringLiteral("Impossible d'enregistrer le document %1 :\n%2.\n"
                                             "Aucun fichier n'a été modifié ; choisissez un autre "
                                             "nom ou un autre dossier avec « Enregistrer sous ».")
                                  .arg(path, reason));
@@ -132,7 +134,7 @@ bool CVandrelDoc::DoSave(bool ask) {
             const QFileInfo info(pathName_);
             suggested = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ifs"));
         }
-        path = AskSaveFernFileName(window_, suggested);
+        path = dialogs_.AskSaveFernFileName(window_, suggested);
         if (path.isEmpty()) {
             return false;
         }
@@ -148,8 +150,8 @@ bool CVandrelDoc::SaveModified() {
     if (!IsModified()) {
         return true;
     }
-    switch (AskSaveChanges(window_,
-                           QStringLiteral("Enregistrer les modifications de %1 ?").arg(Title()))) {
+    switch (dialogs_.AskSaveChanges(
+        window_, QStringLiteral("Enregistrer les modifications de %1 ?").arg(Title()))) {
         case SaveAnswer::Yes:
             return DoSave(false);
         case SaveAnswer::No:
@@ -202,14 +204,14 @@ bool CVandrelDoc::OnCmdMsg(int id, bool execute) {
 bool CVandrelDoc::PasteFigure(const QString& text) {
     if (text.size() > MAX_PASTE_CHARS) {
         // Far larger than any figure: reading it would only hold the window.
-        ShowMessage(window_,
-                    QStringLiteral("Impossible de coller la figure :\nle Presse-papiers contient "
-                                   "un texte de %1 Mo, bien plus long qu'une figure IFS (%2 Mo "
-                                   "au plus).\nCopiez seulement le texte de la figure, puis "
-                                   "recollez-le.")
-                        .arg(QLocale(QLocale::French)
-                                 .toString(static_cast<double>(text.size()) / (1 << 20), 'f', 1))
-                        .arg(MAX_PASTE_CHARS >> 20));
+        dialogs_.ShowMessage(
+            window_, QStringLiteral("Impossible de coller la figure :\nle Presse-papiers contient "
+                                    "un texte de %1 Mo, bien plus long qu'une figure IFS (%2 Mo "
+                                    "au plus).\nCopiez seulement le texte de la figure, puis "
+                                    "recollez-le.")
+                         .arg(QLocale(QLocale::French)
+                                  .toString(static_cast<double>(text.size()) / (1 << 20), 'f', 1))
+                         .arg(MAX_PASTE_CHARS >> 20));
         return false;
     }
     const QByteArray bytes = text.toUtf8();
@@ -232,7 +234,8 @@ bool CVandrelDoc::PasteFigure(const QString& text) {
                 "p » par transformation, « } »), puis recollez-le");
             break;
     }
-    ShowMessage(window_, QStringLiteral("Impossible de coller la figure :\n%1.").arg(reason));
+    dialogs_.ShowMessage(window_,
+                         QStringLiteral("Impossible de coller la figure :\n%1.").arg(reason));
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include "FernFile.h"
 
 class FernOwner;
+class StatusNotices;
+class UserDialogs;
 
 class QWidget;
 
@@ -18,8 +20,10 @@ class CVandrelDoc : public QObject, public CCmdTarget {
     Q_OBJECT
 
 public:
-    explicit CVandrelDoc(FernOwner& owner, QObject* parent = nullptr)
-        : QObject(parent), owner_(owner) {}
+    // Reports and asks the user through `dialogs`, and tells the status bar through `notices`.
+    CVandrelDoc(FernOwner& owner, UserDialogs& dialogs, StatusNotices& notices,
+                QObject* parent = nullptr)
+        : QObject(parent), owner_(owner), dialogs_(dialogs), notices_(notices) {}
 
     // An untitled, unmodified document of the fern as it is.
     bool OnNewDocument();
@@ -77,6 +81,8 @@ signals:
 
 private:
     FernOwner& owner_;
+    UserDialogs& dialogs_;
+    StatusNotices& notices_;
     void MarkClean();
 
     QString pathName_;

@@ -10,11 +10,11 @@
 #include "CVandrelDoc.h"
 #include "CVandrelView.h"
 #include "DensityExport.h"
-#include "ModelFigure.h"
 #include "FernFile.h"
 #include "FernOwner.h"
 #include "ImageExport.h"
 #include "Messages.h"
+#include "ModelFigure.h"
 #include "StatusPanes.h"
 #include "ViewPictures.h"
 
@@ -25,11 +25,14 @@ constexpr int EXPORT_PROGRESS_STEPS = 1000;
 
 }  // namespace
 
-ExportControl::ExportControl(const FernOwner& owner, const CVandrelDoc& document,
+ExportControl::ExportControl(const FernOwner& owner, UserDialogs& dialogs,
+                             ExportDialogs& exportDialogs, const CVandrelDoc& document,
                              const CVandrelView& view, StatusPanes& panes, QStatusBar& bar,
                              QWidget& window)
     : QObject(&window),
       owner_(owner),
+      dialogs_(dialogs),
+      exportDialogs_(exportDialogs),
       document_(document),
       view_(view),
       panes_(panes),
@@ -63,9 +66,9 @@ ExportControl::ExportControl(const FernOwner& owner, const CVandrelDoc& document
 void ExportControl::OnExportImage() {
     QWidget* const parent = &window_;
     if (densityExport_) {
-        ::ShowMessage(parent,
-                      QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
-                                     "ou cliquez sur Annuler dans la barre d'état."));
+        dialogs_.ShowMessage(
+            parent, QStringLiteral("Une image est déjà en cours d'export ; attendez la fin "
+                                   "ou cliquez sur Annuler dans la barre d'état."));
         return;
     }
     const QString document = document_.PathName();
@@ -78,7 +81,7 @@ void ExportControl::OnExportImage() {
     const ExportRendering shown = view_.CurrentRendering() == Rendering::Density
                                       ? ExportRendering::Density
                                       : ExportRendering::Points;
-    const ExportChoice choice = AskExportChoice(parent, suggested, shown, viewSize);
+    const ExportChoice choice = exportDialogs_.AskChoice(parent, suggested, shown, viewSize);
     if (choice.path.isEmpty()) {
         return;
     }
@@ -86,8 +89,8 @@ void ExportControl::OnExportImage() {
     const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
     if (choice.rendering == ExportRendering::Density) {
         if (target.format.isEmpty()) {
-            ::ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                      .arg(target.path, WriteImageFile(QImage(), target)));
+            dialogs_.ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                             .arg(target.path, WriteImageFile(QImage(), target)));
             return;
         }
         // The figure, its view and its look as they are now: later changes do not reach the
@@ -107,18 +110,18 @@ void ExportControl::OnExportImage() {
                              ? view_.Canvas()
                              : RenderEnlarged(view_.Canvas().size(), choice.factor);
     if (image.isNull()) {
-        ::ShowMessage(parent,
-                      QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
-                                     "pixels ne tient pas en mémoire ; choisissez un "
-                                     "agrandissement plus petit.")
-                          .arg(target.path)
-                          .arg(size.width())
-                          .arg(size.height()));
+        dialogs_.ShowMessage(
+            parent, QStringLiteral("Impossible d'exporter l'image %1 :\nl'image de %2 × %3 "
+                                   "pixels ne tient pas en mémoire ; choisissez un "
+                                   "agrandissement plus petit.")
+                        .arg(target.path)
+                        .arg(size.width())
+                        .arg(size.height()));
         return;
     }
     const QString reason = WriteImageFile(image, target);
     if (!reason.isEmpty()) {
-        ::ShowMessage(
+        dialogs_.ShowMessage(
             parent,
             QStringLiteral("Impossible d'exporter l'image %1 :\n%2.").arg(target.path, reason));
     }
@@ -138,8 +141,8 @@ void ExportControl::StartDensityExport(const DensityPictureRequest& request, con
             panes_.SetMessage(QStringLiteral("Export annulé : aucun fichier n'a été écrit."));
         } else if (!outcome.error.isEmpty()) {
             panes_.SetMessage(QString());
-            ::ShowMessage(&window_, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                        .arg(outcome.path, outcome.error));
+            dialogs_.ShowMessage(&window_, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                               .arg(outcome.path, outcome.error));
         } else {
             panes_.SetMessage(QStringLiteral("Image exportée : %1").arg(outcome.path));
         }

@@ -7,7 +7,9 @@
 class CVandrelDoc;
 class CVandrelView;
 class DensityExport;
+class ExportDialogs;
 class FernOwner;
+class UserDialogs;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -24,9 +26,11 @@ class ExportControl : public QObject {
     Q_OBJECT
 
 public:
-    // The dialog and the messages open over `window`; the file is named after `document`.
-    ExportControl(const FernOwner& owner, const CVandrelDoc& document, const CVandrelView& view,
-                  StatusPanes& panes, QStatusBar& bar, QWidget& window);
+    // The dialog and the messages open over `window`, through `dialogs` and `exportDialogs`; the
+    // file is named after `document`.
+    ExportControl(const FernOwner& owner, UserDialogs& dialogs, ExportDialogs& exportDialogs,
+                  const CVandrelDoc& document, const CVandrelView& view, StatusPanes& panes,
+                  QStatusBar& bar, QWidget& window);
 
     void OnExportImage();
     // The density export running; null when none runs.
@@ -40,6 +44,8 @@ private:
                             const QByteArray& format);
 
     const FernOwner& owner_;
+    UserDialogs& dialogs_;
+    ExportDialogs& exportDialogs_;
     const CVandrelDoc& document_;
     const CVandrelView& view_;
     StatusPanes& panes_;

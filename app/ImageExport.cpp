@@ -25,11 +25,6 @@
 
 namespace {
 
-ExportDialogHandler& Handler() {
-    static ExportDialogHandler handler;
-    return handler;
-}
-
 const QString RENDERING_KEY = QStringLiteral("Export/Rendering");
 const QString SIZE_KEY = QStringLiteral("Export/Size");
 const QString WIDTH_KEY = QStringLiteral("Export/Width");
@@ -224,9 +219,6 @@ void SaveExportDefaults(const ExportDefaults& defaults) {
 
 ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRendering current,
                              QSize viewSize) {
-    if (Handler()) {
-        return Handler()(suggested);
-    }
     ExportChoice choice;
     choice.path = AskSaveImageFileName(
         parent, QStringLiteral("Exporter l'image"), suggested,
@@ -251,10 +243,9 @@ ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRender
     return choice;
 }
 
-ExportDialogHandler SetExportDialogHandler(ExportDialogHandler handler) {
-    ExportDialogHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
+ExportChoice ExportDialogs::AskChoice(QWidget* parent, const QString& suggested,
+                                      ExportRendering current, QSize viewSize) {
+    return AskExportChoice(parent, suggested, current, viewSize);
 }
 
 ImageTarget ImageTargetFor(const QString& path) {

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -49,10 +48,18 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested,
 ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
                               QSize viewSize);
 
-using ExportDialogHandler = std::function<ExportChoice(const QString& suggested)>;
-// Installs a handler in place of the dialogs (an empty one restores them); returns the previous
-// handler.
-ExportDialogHandler SetExportDialogHandler(ExportDialogHandler handler);
+// Fichier > Exporter l'image asks through this object: it shows the dialogs above; a test gives
+// the program an object of its own that answers in the user's place. Main thread.
+class ExportDialogs {
+public:
+    ExportDialogs() = default;
+    virtual ~ExportDialogs() = default;
+    ExportDialogs(const ExportDialogs&) = delete;
+    ExportDialogs& operator=(const ExportDialogs&) = delete;
+
+    virtual ExportChoice AskChoice(QWidget* parent, const QString& suggested,
+                                   ExportRendering current, QSize viewSize);
+};
 
 // The picture format for a file name: PNG, JPEG or BMP by the extension; a name without one
 // gets ".png". Returns an empty format for an extension of another kind.

@@ -9,8 +9,8 @@
 
 #include "Messages.h"
 
-OscDlg::OscDlg(OscInput& input, QWidget* parent)
-    : QDialog(parent), input_(input), before_(input.Settings()) {
+OscDlg::OscDlg(OscInput& input, StatusNotices& notices, QWidget* parent)
+    : QDialog(parent), input_(input), notices_(notices), before_(input.Settings()) {
     setWindowTitle(QStringLiteral("OSC"));
     const OscSettings& settings = input.Settings();
     auto* layout = new QVBoxLayout(this);
@@ -82,7 +82,7 @@ void OscDlg::reject() {
     if (!(input_.Settings() == before_) || input_.Listening() != before_.enabled) {
         const QString reason = input_.Apply(before_);
         if (!reason.isEmpty()) {
-            ShowStatusNotice(reason);
+            notices_.Show(reason);
         }
     }
     QDialog::reject();

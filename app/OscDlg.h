@@ -7,6 +7,7 @@
 class QCheckBox;
 class QLabel;
 class QSpinBox;
+class StatusNotices;
 
 // MIDI › OSC: OSC on or off, its UDP port, and whether it listens on the network or on this
 // machine only. OK applies the choice at once and keeps it in the settings; when the port
@@ -15,7 +16,8 @@ class OscDlg : public QDialog {
     Q_OBJECT
 
 public:
-    OscDlg(OscInput& input, QWidget* parent);
+    // Settings that cannot be put back on cancel are told to the status bar through `notices`.
+    OscDlg(OscInput& input, StatusNotices& notices, QWidget* parent);
 
     QCheckBox* EnabledBox() const { return enabled_; }
     QSpinBox* PortBox() const { return port_; }
@@ -30,6 +32,7 @@ private:
     void UpdateEnabled();
 
     OscInput& input_;
+    StatusNotices& notices_;
     OscSettings before_;
     QCheckBox* enabled_ = nullptr;
     QSpinBox* port_ = nullptr;

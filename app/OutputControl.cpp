@@ -43,9 +43,13 @@ QString ScreenItemText(int index, const QScreen& screen) {
 
 }  // namespace
 
-OutputControl::OutputControl(const CVandrelView& view, QWidget& window, int pointerIdleMs,
-                             QObject* parent)
-    : QObject(parent), view_(view), window_(window), pointerIdleMs_(pointerIdleMs) {
+OutputControl::OutputControl(const CVandrelView& view, QWidget& window, StatusNotices& notices,
+                             int pointerIdleMs, QObject* parent)
+    : QObject(parent),
+      view_(view),
+      window_(window),
+      notices_(notices),
+      pointerIdleMs_(pointerIdleMs) {
     // Qt tells of a screen before its list and the windows on it have followed.
     const auto follow = [this] { QTimer::singleShot(0, this, &OutputControl::FollowScreens); };
     connect(qApp, &QGuiApplication::screenAdded, this, follow);
@@ -144,10 +148,10 @@ void OutputControl::FollowScreens() {
         if (target == nullptr || target == window_.screen()) {
             // Only the main window's screen is left: the output would hide the controls.
             SetShown(false);
-            ShowStatusNotice(QStringLiteral("L'écran de sortie %1 n'est plus là : la fenêtre de "
-                                            "sortie est fermée. Rouvrez-la par Affichage › "
-                                            "Fenêtre de sortie quand l'écran est rebranché.")
-                                 .arg(output_->ScreenName()));
+            notices_.Show(QStringLiteral("L'écran de sortie %1 n'est plus là : la fenêtre de "
+                                         "sortie est fermée. Rouvrez-la par Affichage › "
+                                         "Fenêtre de sortie quand l'écran est rebranché.")
+                              .arg(output_->ScreenName()));
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "OutputWindow.h"
 
 class CVandrelView;
+class StatusNotices;
 class QMenu;
 class QScreen;
 class QWidget;
@@ -19,7 +20,8 @@ class OutputControl : public QObject {
 public:
     // The output mirrors `view`, and goes elsewhere than `window`'s screen when it can; its
     // pointer hides after `pointerIdleMs` without moving.
-    OutputControl(const CVandrelView& view, QWidget& window,
+    // Says through `notices` when its screen goes.
+    OutputControl(const CVandrelView& view, QWidget& window, StatusNotices& notices,
                   int pointerIdleMs = OutputWindow::POINTER_IDLE_MS, QObject* parent = nullptr);
     ~OutputControl() override;
 
@@ -53,6 +55,7 @@ private:
 
     const CVandrelView& view_;
     QWidget& window_;
+    StatusNotices& notices_;
     int pointerIdleMs_;
     OutputWindow* output_ = nullptr;
     QMenu* screenMenu_ = nullptr;

@@ -1,11 +1,14 @@
 #include "Program.h"
 
 #include "CParametersDlg.h"
-#include "Messages.h"
 #include "ParametersState.h"
 
-Program::Program()
-    : router_(owner_, clock_, [](const QString& text) { ShowStatusNotice(text); }),
+Program::Program(ProgramServices services)
+    : dialogs_(services.dialogs != nullptr ? std::move(services.dialogs)
+                                           : std::make_unique<UserDialogs>()),
+      exportDialogs_(services.exportDialogs != nullptr ? std::move(services.exportDialogs)
+                                                       : std::make_unique<ExportDialogs>()),
+      router_(owner_, clock_, [this](const QString& text) { notices_.Show(text); }),
       midiInput_(router_.Delivery()) {}
 
 Program::~Program() {

@@ -27,7 +27,7 @@ void StartApplication(Program& program) {
         dialog = nullptr;
     }
     if (dialog == nullptr) {
-        dialog = new CParametersDlg(owner, nullptr);
+        dialog = new CParametersDlg(owner, program.Dialogs(), nullptr);
     }
 }
 

@@ -71,7 +71,7 @@ StatusPanes::StatusPanes(Program& program, QStatusBar& bar, const CVandrelView& 
 }
 
 StatusPanes::~StatusPanes() {
-    SetStatusNoticeHandler({});
+    program_.Notices().Connect({});
 }
 
 void StatusPanes::BuildMidiPanes(QStatusBar& bar) {
@@ -107,7 +107,7 @@ void StatusPanes::BuildOscPane(QStatusBar& bar, const OscInput& osc) {
 void StatusPanes::TakeNotices() {
     QStringList early;
     for (const QString& notice :
-         {program_.MidiInput().TakeEarlyNotice(), TakePendingStatusNotice()}) {
+         {program_.MidiInput().TakeEarlyNotice(), program_.Notices().TakePending()}) {
         if (!notice.isEmpty()) {
             early << notice;
         }
@@ -115,7 +115,7 @@ void StatusPanes::TakeNotices() {
     if (!early.isEmpty()) {
         messagePane_->setText(early.join(QStringLiteral(" ")));
     }
-    SetStatusNoticeHandler([this](const QString& text) { messagePane_->setText(text); });
+    program_.Notices().Connect([this](const QString& text) { messagePane_->setText(text); });
 }
 
 void StatusPanes::SetMessage(const QString& text) {

@@ -65,10 +65,6 @@ std::string CellLabel(int map, int column) {
     return MapLabel(map) + "." + COLUMN_LETTERS.at(static_cast<std::size_t>(column));
 }
 
-void Notice(const std::string& text) {
-    ShowStatusNotice(QString::fromStdString(text));
-}
-
 // One command of the dock's toolbar and of the rows' context menu: its text and prompt, when it
 // can run on the selected map of a figure of `count` maps, the edit it makes, the map selected
 // after it (-2: the selection stays) and the name of its undo step. The rows are in the order of
@@ -200,8 +196,8 @@ private:
     TransformationsDock* dock_;
 };
 
-TransformationsDock::TransformationsDock(FernOwner& owner, QWidget* parent)
-    : QDockWidget(QStringLiteral("Transformations"), parent), owner_(owner) {
+TransformationsDock::TransformationsDock(FernOwner& owner, StatusNotices& notices, QWidget* parent)
+    : QDockWidget(QStringLiteral("Transformations"), parent), owner_(owner), notices_(notices) {
     setObjectName(QStringLiteral("transformations"));
     auto* body = new DockBody(this);
     auto* layout = new QVBoxLayout(body);
@@ -432,6 +428,10 @@ bool TransformationsDock::Apply(const FernFigure& figure, const FernChange& chan
         owner.SelectMap(select);
     }
     return true;
+}
+
+void TransformationsDock::Notice(const std::string& text) {
+    notices_.Show(QString::fromStdString(text));
 }
 
 bool TransformationsDock::CommitText(int map, int column, const QString& text) {

@@ -12,6 +12,7 @@
 class FernOwner;
 struct FernChange;
 class MidiLearn;
+class StatusNotices;
 
 class QAction;
 class QMainWindow;
@@ -37,7 +38,8 @@ public:
     // The colour swatch's column, after the six coefficients and the probability.
     static constexpr int COLOUR_COLUMN = 7;
 
-    explicit TransformationsDock(FernOwner& owner, QWidget* parent = nullptr);
+    // Tells the status bar through `notices` why a change was refused.
+    TransformationsDock(FernOwner& owner, StatusNotices& notices, QWidget* parent = nullptr);
 
     // The context menu's knob items go to `learn`, which puts knobs on the cells.
     void ConnectKnobs(MidiLearn* learn);
@@ -80,7 +82,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts a word in the status bar.
+    void Notice(const std::string& text);
+
     FernOwner& owner_;
+    StatusNotices& notices_;
     class CellDelegate;
 
     void BuildCommands(QToolBar* bar);

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The refusal is reported to no one: the benchmark measures the paste, not a message box.
+class SilentDialogs : public UserDialogs {
+public:
+    void ShowMessage(QWidget*, const QString&) override {}
+};
+
 // Lines of prose, ten megabytes: what a large document copied by mistake looks like.
 QString HugeText(qsizetype size = 10 << 20) {
     const QString line =
@@ -33,12 +39,12 @@ void BM_PasteHugeText(benchmark::State& state) {
     const QString text = HugeText();
     FernOwner owner;
     owner.Start();
-    const MessageHandler previous = SetMessageHandler([](QWidget*, const QString&) {});
-    CVandrelDoc document(owner);
+    SilentDialogs dialogs;
+    StatusNotices notices;
+    CVandrelDoc document(owner, dialogs, notices);
     for (auto _ : state) {
         benchmark::DoNotOptimize(document.PasteFigure(text));
     }
-    SetMessageHandler(previous);
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_PasteHugeText)->Unit(benchmark::kMillisecond);

@@ -84,7 +84,7 @@ protected:
 void BM_PresetCut(benchmark::State& state) {
     Program program;
     auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
-    Scenes scenes(program.Midi(), [&view] { return view->size(); });
+    Scenes scenes(program.Midi(), program.Notices(), [&view] { return view->size(); });
     scenes.SetMorphMs(0);
     scenes.SetMorphBeats(0);
     PutSlot(1, DRAGON);
@@ -123,7 +123,7 @@ void BM_MorphUnderLoad(benchmark::State& state) {
     constexpr std::int64_t RATE = 1000;
     Program program;
     auto view = ViewHarness::ShowView(program, WIDTH, HEIGHT);
-    Scenes scenes(program.Midi(), [&view] { return view->size(); });
+    Scenes scenes(program.Midi(), program.Notices(), [&view] { return view->size(); });
     scenes.SetMorphBeats(0);
     PutSlot(1, DRAGON);
     PutSlot(2, TREE);

@@ -46,8 +46,9 @@ bool ReadNumber(const QString& text, Number& value) {
 
 }  // namespace
 
-CDialog::CDialog(const Resources::DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), template_(dialogTemplate) {}
+CDialog::CDialog(const Resources::DialogTemplate& dialogTemplate, QWidget* parent,
+                 UserDialogs* dialogs)
+    : QDialog(parent), template_(dialogTemplate), dialogs_(dialogs) {}
 
 int CDialog::DialogUnitsToPixelsX(int units) const {
     return (units * unitX_ + 2) / 4;
@@ -239,7 +240,11 @@ void CDialog::reject() {
 }
 
 bool CDialog::RejectText(int id, const QString& request) {
-    ShowMessage(this, request);
+    if (dialogs_ != nullptr) {
+        dialogs_->ShowMessage(this, request);
+    } else {
+        UserDialogs().ShowMessage(this, request);
+    }
     if (QLineEdit* edit = EditItem(id)) {
         edit->setFocus();
         edit->selectAll();

@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QSlider;
+class UserDialogs;
 
 // A modal dialog built from a template: controls placed from dialog units through the dialog
 // font, looked up by id. OK runs the exchange in the saving direction and closes only when it
@@ -20,7 +21,9 @@ public:
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
 
-    CDialog(const Resources::DialogTemplate& dialogTemplate, QWidget* parent);
+    // A text that is not valid is reported through `dialogs`; without them, in a message box.
+    CDialog(const Resources::DialogTemplate& dialogTemplate, QWidget* parent,
+            UserDialogs* dialogs = nullptr);
 
     // Builds the window's controls from the template, runs OnInitDialog and then the dialog
     // modally, centred on its owner; returns IDOK or IDCANCEL.
@@ -69,6 +72,7 @@ private:
     bool RejectText(int id, const QString& request);
 
     const Resources::DialogTemplate& template_;
+    UserDialogs* dialogs_;
     std::vector<QWidget*> controls_;
     std::map<int, QWidget*> items_;
     int unitX_ = 0;  // average character width of the dialog font

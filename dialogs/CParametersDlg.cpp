@@ -51,8 +51,8 @@ QString FormatCoefficient(double value) {
     return QString::fromLatin1(text, result.ptr - text).rightJustified(FIELD_WIDTH, u' ');
 }
 
-CParametersDlg::CParametersDlg(FernOwner& owner, QWidget* parent)
-    : CDialog(Resources::ParametersTemplate(), parent), owner_(owner) {}
+CParametersDlg::CParametersDlg(FernOwner& owner, UserDialogs& dialogs, QWidget* parent)
+    : CDialog(Resources::ParametersTemplate(), parent, &dialogs), owner_(owner) {}
 
 void CParametersDlg::BindSliders() {
     m_sliderA4_10 = SliderItem(IDC_SLIDER_A4_10);

@@ -35,7 +35,8 @@ public:
     static constexpr std::array<int, 4> LIVE_SLIDERS = {IDC_SLIDER_A4_00, IDC_SLIDER_A4_01,
                                                         IDC_SLIDER_A4_10, IDC_SLIDER_A4_11};
 
-    CParametersDlg(FernOwner& owner, QWidget* parent);
+    // Texts that are not valid are reported through `dialogs`.
+    CParametersDlg(FernOwner& owner, UserDialogs& dialogs, QWidget* parent);
 
     // The owner its sliders change the figure through.
     FernOwner& Owner() const { return owner_; }

@@ -14,8 +14,13 @@
 #include "PresetSlots.h"
 #include "Scenes.h"
 
-PresetsDlg::PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName, QWidget* parent)
-    : QDialog(parent), owner_(owner), scenes_(scenes), figureName_(std::move(figureName)) {
+PresetsDlg::PresetsDlg(const FernOwner& owner, UserDialogs& dialogs, Scenes* scenes,
+                       QString figureName, QWidget* parent)
+    : QDialog(parent),
+      owner_(owner),
+      dialogs_(dialogs),
+      scenes_(scenes),
+      figureName_(std::move(figureName)) {
     setWindowTitle(QStringLiteral("Préréglages"));
     auto* layout = new QVBoxLayout(this);
     slots_ = new QListWidget(this);
@@ -123,10 +128,11 @@ bool PresetsDlg::SaveHere() {
     }
     QString reason;
     if (!WritePresetSlot(slot, owner_.Current().figure, figureName_, &reason)) {
-        ShowMessage(this, QStringLiteral("Impossible d'enregistrer le préréglage %1 :\n%2.\nLe "
-                                         "préréglage reste comme il était ; %3.")
-                              .arg(slot)
-                              .arg(reason, PresetSlotRemedy(slot)));
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("Impossible d'enregistrer le préréglage %1 :\n%2.\nLe "
+                                            "préréglage reste comme il était ; %3.")
+                                 .arg(slot)
+                                 .arg(reason, PresetSlotRemedy(slot)));
         return false;
     }
     Refresh();
@@ -149,9 +155,10 @@ bool PresetsDlg::ClearChosen() {
     if (!ClearPresetSlot(slot, &reason)) {
         QString remedy = PresetSlotRemedy(slot);
         remedy[0] = remedy[0].toUpper();
-        ShowMessage(this, QStringLiteral("Impossible de vider le préréglage %1 :\n%2.\n%3.")
-                              .arg(slot)
-                              .arg(reason, remedy));
+        dialogs_.ShowMessage(this,
+                             QStringLiteral("Impossible de vider le préréglage %1 :\n%2.\n%3.")
+                                 .arg(slot)
+                                 .arg(reason, remedy));
         return false;
     }
     Refresh();

@@ -10,6 +10,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class Scenes;
+class UserDialogs;
 
 // MIDI › Préréglages...: the 128 slots, each empty, holding a figure, or unreadable with its
 // reason; the current figure saved into the chosen slot, a slot loaded or emptied; the morph
@@ -19,7 +20,8 @@ class PresetsDlg : public QDialog {
 
 public:
     // `figureName` names the entry written into a slot (the document's title).
-    PresetsDlg(const FernOwner& owner, Scenes* scenes, QString figureName,
+    // A slot that cannot be written is reported through `dialogs`.
+    PresetsDlg(const FernOwner& owner, UserDialogs& dialogs, Scenes* scenes, QString figureName,
                QWidget* parent = nullptr);
 
     // Reads every slot again into the list.
@@ -38,6 +40,7 @@ public:
 
 private:
     const FernOwner& owner_;
+    UserDialogs& dialogs_;
     void UpdateButtons();
 
     Scenes* scenes_;

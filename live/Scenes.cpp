@@ -45,9 +45,11 @@ int SettingInt(const QSettings& settings, const QString& key, int fallback) {
 
 }  // namespace
 
-Scenes::Scenes(MidiRouter& midi, std::function<QSize()> frameSize, QObject* parent)
+Scenes::Scenes(MidiRouter& midi, StatusNotices& notices, std::function<QSize()> frameSize,
+               QObject* parent)
     : QObject(parent),
       midi_(midi),
+      notices_(notices),
       owner_(midi.Owner()),
       midiClock_(midi.Clock()),
       frameSize_(std::move(frameSize)) {
@@ -120,32 +122,32 @@ bool Scenes::TakeProgramChange(int channel, int program) {
 
 void Scenes::LoadSlot(int slot) {
     if (slot < 0 || slot >= PRESET_SLOTS) {
-        ShowStatusNotice(QStringLiteral("Il n'y a pas de préréglage %1 : les préréglages vont de "
-                                        "0 à 127. Choisissez un programme dans cette plage.")
-                             .arg(slot));
+        notices_.Show(QStringLiteral("Il n'y a pas de préréglage %1 : les préréglages vont de "
+                                     "0 à 127. Choisissez un programme dans cette plage.")
+                          .arg(slot));
         return;
     }
     const PresetSlot preset = ReadPresetSlot(slot);
     switch (preset.state) {
         case PresetSlot::State::Empty:
-            ShowStatusNotice(QStringLiteral("Le préréglage %1 est vide : la figure ne change pas. "
-                                            "Enregistrez-y une figure dans « MIDI › "
-                                            "Préréglages... ».")
-                                 .arg(slot));
+            notices_.Show(QStringLiteral("Le préréglage %1 est vide : la figure ne change pas. "
+                                         "Enregistrez-y une figure dans « MIDI › "
+                                         "Préréglages... ».")
+                              .arg(slot));
             return;
         case PresetSlot::State::Broken:
-            ShowStatusNotice(QStringLiteral("Le préréglage %1 ne peut pas être chargé : %2. "
-                                            "Corrigez son fichier %3 ou videz-le dans « MIDI › "
-                                            "Préréglages... ».")
-                                 .arg(slot)
-                                 .arg(preset.reason, PresetPath(slot)));
+            notices_.Show(QStringLiteral("Le préréglage %1 ne peut pas être chargé : %2. "
+                                         "Corrigez son fichier %3 ou videz-le dans « MIDI › "
+                                         "Préréglages... ».")
+                              .arg(slot)
+                              .arg(preset.reason, PresetPath(slot)));
             return;
         case PresetSlot::State::NotFile:
-            ShowStatusNotice(QStringLiteral("Le préréglage %1 n'est pas un fichier de figure : "
-                                            "%2. Retirez %3 du dossier des préréglages pour y "
-                                            "enregistrer une figure.")
-                                 .arg(slot)
-                                 .arg(preset.reason, PresetPath(slot)));
+            notices_.Show(QStringLiteral("Le préréglage %1 n'est pas un fichier de figure : "
+                                         "%2. Retirez %3 du dossier des préréglages pour y "
+                                         "enregistrer une figure.")
+                              .arg(slot)
+                              .arg(preset.reason, PresetPath(slot)));
             return;
         case PresetSlot::State::Figure:
             Load(preset.figure, slot);

@@ -15,6 +15,7 @@
 class FernOwner;
 class MidiClock;
 class MidiRouter;
+class StatusNotices;
 
 class FernMorph;
 class QTimer;
@@ -36,8 +37,10 @@ public:
 
     // `frameSize` gives the picture's size, to frame a preset that has no view of its own and to
     // place one whose view was set in a window of another size.
-    // Program changes come through `midi`, which also gives the owner and the clock.
-    Scenes(MidiRouter& midi, std::function<QSize()> frameSize, QObject* parent = nullptr);
+    // Program changes come through `midi`, which also gives the owner and the clock; a preset
+    // that cannot be recalled is told to the status bar through `notices`.
+    Scenes(MidiRouter& midi, StatusNotices& notices, std::function<QSize()> frameSize,
+           QObject* parent = nullptr);
     ~Scenes() override;
     Scenes(const Scenes&) = delete;
     Scenes& operator=(const Scenes&) = delete;
@@ -76,6 +79,7 @@ public:
 
 private:
     MidiRouter& midi_;
+    StatusNotices& notices_;
     FernOwner& owner_;
     MidiClock& midiClock_;
     struct Pending {

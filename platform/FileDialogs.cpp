@@ -9,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-FileDialogHandler& Handler() {
-    static FileDialogHandler handler;
-    return handler;
-}
-
 // Widens the columns of the detailed file list to their French headers, and the dialog with
 // them, so that no header is cut short.
 void FitColumnHeaders(QFileDialog& dialog) {
@@ -39,16 +34,7 @@ const QString IFS_FILTER = QStringLiteral("Fichiers IFS (*.ifs)");
 const QString ALL_FILTER = QStringLiteral("Tous les fichiers (*)");
 }  // namespace
 
-FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
-    FileDialogHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
-}
-
 QString AskOpenFernFileName(QWidget* parent, const QStringList& places) {
-    if (Handler()) {
-        return Handler()(true, QString());
-    }
     QFileDialog dialog(parent, QStringLiteral("Ouvrir"));
     // Any name is taken: opening says why a name cannot be read (a loop of links, a name past
     // the system's limits) where the dialog would only say it found no such file.
@@ -72,11 +58,6 @@ QString AskOpenFernFileName(QWidget* parent, const QStringList& places) {
 }
 
 QString AskSaveFernFileName(QWidget* parent, const QString& suggested) {
-    if (Handler()) {
-        // The handler answers as a user who keeps the first filter.
-        const QString path = Handler()(false, suggested);
-        return path.isEmpty() ? path : WithIfsExtension(path);
-    }
     QFileDialog dialog(parent, QStringLiteral("Enregistrer sous"), suggested);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({IFS_FILTER, ALL_FILTER});

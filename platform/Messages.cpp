@@ -5,46 +5,13 @@
 #include <QPushButton>
 #include <utility>
 
-namespace {
-MessageHandler& Handler() {
-    static MessageHandler handler;
-    return handler;
-}
+#include "FileDialogs.h"
 
-QuestionHandler& Questions() {
-    static QuestionHandler handler;
-    return handler;
-}
-
-StatusNoticeHandler& Notices() {
-    static StatusNoticeHandler handler;
-    return handler;
-}
-
-QString& PendingNotice() {
-    static QString text;
-    return text;
-}
-}  // namespace
-
-void ShowMessage(QWidget* parent, const QString& text) {
-    if (Handler()) {
-        Handler()(parent, text);
-        return;
-    }
+void UserDialogs::ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QApplication::applicationName(), text);
 }
 
-MessageHandler SetMessageHandler(MessageHandler handler) {
-    MessageHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
-}
-
-SaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
-    if (Questions()) {
-        return Questions()(parent, text);
-    }
+SaveAnswer UserDialogs::AskSaveChanges(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
                     QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
@@ -59,26 +26,26 @@ SaveAnswer AskSaveChanges(QWidget* parent, const QString& text) {
     return box.clickedButton() == no ? SaveAnswer::No : SaveAnswer::Cancel;
 }
 
-QuestionHandler SetQuestionHandler(QuestionHandler handler) {
-    QuestionHandler previous = std::move(Questions());
-    Questions() = std::move(handler);
-    return previous;
+QString UserDialogs::AskOpenFernFileName(QWidget* parent, const QStringList& places) {
+    return ::AskOpenFernFileName(parent, places);
 }
 
-void ShowStatusNotice(const QString& text) {
-    if (Notices()) {
-        Notices()(text);
+QString UserDialogs::AskSaveFernFileName(QWidget* parent, const QString& suggested) {
+    return ::AskSaveFernFileName(parent, suggested);
+}
+
+void StatusNotices::Show(const QString& text) {
+    if (display_) {
+        display_(text);
     } else {
-        PendingNotice() = text;
+        pending_ = text;
     }
 }
 
-StatusNoticeHandler SetStatusNoticeHandler(StatusNoticeHandler handler) {
-    StatusNoticeHandler previous = std::move(Notices());
-    Notices() = std::move(handler);
-    return previous;
+void StatusNotices::Connect(Display display) {
+    display_ = std::move(display);
 }
 
-QString TakePendingStatusNotice() {
-    return std::exchange(PendingNotice(), QString());
+QString StatusNotices::TakePending() {
+    return std::exchange(pending_, QString());
 }

@@ -1,35 +1,49 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
 
-// Reports a problem to the user in a message box captioned with the application's name.
-// Tests replace the box with a handler of their own.
-void ShowMessage(QWidget* parent, const QString& text);
-
-using MessageHandler = std::function<void(QWidget* parent, const QString& text)>;
-// Installs a handler in place of the message box (an empty one restores the box); returns the
-// previous handler.
-MessageHandler SetMessageHandler(MessageHandler handler);
-
 // Asks whether to save a modified document before it goes: "Oui", "Non" or "Annuler".
 enum class SaveAnswer { Yes, No, Cancel };
-SaveAnswer AskSaveChanges(QWidget* parent, const QString& text);
 
-using QuestionHandler = std::function<SaveAnswer(QWidget* parent, const QString& text)>;
-// Installs a handler in place of the question box (an empty one restores the box); returns the
-// previous handler.
-QuestionHandler SetQuestionHandler(QuestionHandler handler);
+// What the windows ask of the user: a message box captioned with the application's name, the
+// question whether to save, and the names of the fern's files to open or save under. This class
+// shows the real dialogs; a test gives the program an object of its own that answers in the
+// user's place. Main thread.
+class UserDialogs {
+public:
+    UserDialogs() = default;
+    virtual ~UserDialogs() = default;
+    UserDialogs(const UserDialogs&) = delete;
+    UserDialogs& operator=(const UserDialogs&) = delete;
 
-// A word for the main window's status bar, such as why a change was not applied. Until the
-// window installs its handler, the last word waits and TakePendingStatusNotice hands it over.
-void ShowStatusNotice(const QString& text);
+    // Reports a problem to the user.
+    virtual void ShowMessage(QWidget* parent, const QString& text);
+    virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& text);
+    // A fern file to open ("Fichiers IFS (*.ifs)" first, then all files, with `places` in the
+    // side bar), or a name to save under (".ifs" added while the IFS filter is chosen); empty
+    // when the user cancels.
+    virtual QString AskOpenFernFileName(QWidget* parent, const QStringList& places);
+    virtual QString AskSaveFernFileName(QWidget* parent, const QString& suggested);
+};
 
-using StatusNoticeHandler = std::function<void(const QString& text)>;
-// Installs the status bar's handler (an empty one makes notices wait again); returns the
-// previous handler.
-StatusNoticeHandler SetStatusNoticeHandler(StatusNoticeHandler handler);
-// The notice given while no handler was installed, once; empty when there is none.
-QString TakePendingStatusNotice();
+// Words for the main window's status bar, such as why a change was not applied. The window
+// connects its display; until then, and after it disconnects, the last word waits and
+// TakePending hands it over once. Main thread.
+class StatusNotices {
+public:
+    using Display = std::function<void(const QString& text)>;
+
+    void Show(const QString& text);
+    // Shows the notices from now on in `display`; an empty one makes them wait again.
+    void Connect(Display display);
+    // The notice given while no display was connected, once; empty when there is none.
+    QString TakePending();
+
+private:
+    Display display_;
+    QString pending_;
+};

@@ -348,7 +348,7 @@ TEST_F(CellKnobsTest, TheRangeTakesADecimalPointOrCommaAndTheWindowFitsItsTitle)
 }
 
 TEST_F(CellKnobsTest, TheTablesMenuLearnsAndSetsSoftTakeover) {
-    TransformationsDock table(AppObjects().Owner());
+    TransformationsDock table(AppObjects().Owner(), AppObjects().Notices());
     table.ConnectKnobs(learn);
     WithModal(
         [](QDialog& ask) {

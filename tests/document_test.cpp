@@ -75,6 +75,7 @@
 #include "Resources.h"
 #include "TerminationSignals.h"
 #include "TestApp.h"
+#include "TestDialogs.h"
 #include "ViewHarness.h"
 #include "WindowPlacement.h"
 
@@ -87,15 +88,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QSettings().clear();
-        SetMessageHandler([this](QWidget*, const QString& text) { messages.push_back(text); });
-        SetFileDialogHandler([this](bool, const QString&) {
-            ++asked;
-            return answer;
-        });
-        SetQuestionHandler([this](QWidget*, const QString& text) {
-            questions.push_back(text);
-            return reply;
-        });
         Start();
     }
 
@@ -104,18 +96,39 @@ protected:
         FernModel::scale = FernOwner::START_VIEW.scale;
         FernModel::panOffset = {FernOwner::START_VIEW.panX, FernOwner::START_VIEW.panY};
         EmptyFolder(dir.path());
-        SetMessageHandler({});
-        SetFileDialogHandler({});
+        // The answers go with the test: what the program asks after it is answered as at the
+        // start of the run.
+        Dialogs().message = {};
+        Dialogs().fileName = {};
+        Dialogs().question = [](QWidget*, const QString&) { return SaveAnswer::No; };
+        Exports().choice = {};
         QSettings().clear();
-        SetQuestionHandler([](QWidget*, const QString&) { return SaveAnswer::No; });
     }
 
     void Start() {
         app = static_cast<CVandrelApp*>(qApp);
         ASSERT_TRUE(app->InitInstance());
+        Answer();
         frame = app->MainFrame();
         QApplication::processEvents();
     }
+
+    // The program just made reports and asks through the test: messages and questions are kept,
+    // a file name is `answer`, the question whether to save is `reply`.
+    void Answer() {
+        Dialogs().message = [this](QWidget*, const QString& text) { messages.push_back(text); };
+        Dialogs().fileName = [this](bool, const QString&) {
+            ++asked;
+            return answer;
+        };
+        Dialogs().question = [this](QWidget*, const QString& text) {
+            questions.push_back(text);
+            return reply;
+        };
+    }
+
+    static TestDialogs& Dialogs() { return TestDialogsOf(AppObjects()); }
+    static TestExportDialogs& Exports() { return TestExportDialogsOf(AppObjects()); }
 
     void Restart() {
         app->ExitInstance();
@@ -430,10 +443,10 @@ TEST_F(DocumentTest, SaveNeverOverwritesAFileOfAnotherKind) {
     EXPECT_EQ(CaptureFern().maps, before.maps);
     answer = dir.filePath("notes.ifs");
     QString suggested;
-    SetFileDialogHandler([&](bool, const QString& offered) {
+    Dialogs().fileName = [&](bool, const QString& offered) {
         suggested = offered;
         return answer;
-    });
+    };
     Command(Ids::ID_FILE_SAVE);
     EXPECT_EQ(suggested, dir.filePath("notes.ifs"));
     QFile kept(foreign);
@@ -520,9 +533,9 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        SetExportDialogHandler([&](const QString&) {
+        Exports().choice = [&](const QString&) {
             return ExportChoice{dir.filePath(c.name), c.factor};
-        });
+        };
         Command(Ids::ID_FILE_EXPORT_IMAGE);
         EXPECT_TRUE(messages.empty());
         QImage image;
@@ -560,14 +573,12 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     EXPECT_GT(matched, green * 9 / 10);
 
     // An extension of another kind is refused and nothing is written.
-    SetExportDialogHandler([&](const QString&) {
-        return ExportChoice{dir.filePath("vue.gif"), 1};
-    });
+    Exports().choice = [&](const QString&) { return ExportChoice{dir.filePath("vue.gif"), 1}; };
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral(".png, .jpg ou .bmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("vue.gif")));
-    SetExportDialogHandler({});
+    Exports().choice = {};
 }
 
 // Files of the folder, sorted.
@@ -577,9 +588,9 @@ QStringList FilesIn(const QString& folder) {
 
 TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) {
     const QString path = dir.filePath("densite.png");
-    SetExportDialogHandler([&](const QString&) {
+    Exports().choice = [&](const QString&) {
         return ExportChoice{path, 1, ExportRendering::Density, QSize(96, 64), 300.0};
-    });
+    };
     // The figure and look as they are when asked for; a change while it runs does not reach it.
     const QSize viewSize = frame->View()->Canvas().size();
     FernFigure region = CaptureFern();
@@ -609,14 +620,14 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"densite.png"});
 
     // A size of its own as points: the view's region in that size.
-    SetExportDialogHandler([&](const QString&) {
+    Exports().choice = [&](const QString&) {
         return ExportChoice{dir.filePath("points.png"), 1, ExportRendering::Points, QSize(90, 70)};
-    });
+    };
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     QImage points;
     ASSERT_TRUE(points.load(dir.filePath("points.png")));
     EXPECT_EQ(points.convertToFormat(QImage::Format_RGB32), RenderRegion(viewSize, QSize(90, 70)));
-    SetExportDialogHandler({});
+    Exports().choice = {};
 }
 
 // The box of the pixels that are not the background's.
@@ -643,7 +654,7 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
     ASSERT_FALSE(inView.isEmpty());
     // The handler goes with the test, however it ends.
     const struct HandlerReset {
-        ~HandlerReset() { SetExportDialogHandler({}); }
+        ~HandlerReset() { Exports().choice = {}; }
     } reset;
     for (const ExportRendering rendering : {ExportRendering::Points, ExportRendering::Density}) {
         for (const QSize size : {QSize(viewSize.width(), viewSize.height() / 2),
@@ -651,9 +662,9 @@ TEST_F(DocumentTest, AnExportOfItsOwnSizeShowsTheViewsRegion) {
             SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
                          (rendering == ExportRendering::Density ? " density" : " points"));
             const QString path = dir.filePath(QStringLiteral("region.png"));
-            SetExportDialogHandler([&](const QString&) {
+            Exports().choice = [&](const QString&) {
                 return ExportChoice{path, 1, rendering, size, 10.0};
-            });
+            };
             Command(Ids::ID_FILE_EXPORT_IMAGE);
             ASSERT_TRUE(
                 QTest::qWaitFor([this] { return frame->Export().Running() == nullptr; }, 60000));
@@ -827,9 +838,9 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
 TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
     // A picture that takes minutes, over a file that must stay as it was.
     const QString path = MakeFile("ancienne.png", "l'image d'avant");
-    SetExportDialogHandler([&](const QString&) {
+    Exports().choice = [&](const QString&) {
         return ExportChoice{path, 4, ExportRendering::Density, {}, 4000.0};
-    });
+    };
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     ASSERT_NE(frame->Export().Running(), nullptr);
     // The window goes on answering while the export runs.
@@ -857,7 +868,7 @@ TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
     }
     QApplication::processEvents();
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
-    SetExportDialogHandler({});
+    Exports().choice = {};
 }
 
 // While the box that says an export failed is up, the window repaints; the canvas then draws
@@ -911,21 +922,19 @@ TEST_F(DocumentTest, AFailedExportLeavesTheCanvasDrawingOnItsOwnPixels) {
         frame->View()->DrawFrame();
     };
     redraw();
-    SetExportDialogHandler([&](const QString&) {
-        return ExportChoice{dir.filePath("vue.gif"), 1};
-    });
+    Exports().choice = [&](const QString&) { return ExportChoice{dir.filePath("vue.gif"), 1}; };
     int shownWhileTheBoxWasUp = 0;
-    SetMessageHandler([&](QWidget*, const QString& text) {
+    Dialogs().message = [&](QWidget*, const QString& text) {
         messages.push_back(text);
         redraw();
         shownWhileTheBoxWasUp = greenPixels();
-    });
+    };
     Command(Ids::ID_FILE_EXPORT_IMAGE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_GT(shownWhileTheBoxWasUp, 1000);
     redraw();
     EXPECT_GT(greenPixels(), 1000);
-    SetExportDialogHandler({});
+    Exports().choice = {};
 }
 
 // The green pixels of the view's canvas lie inside its margins, centred, and reach the margin on
@@ -1015,6 +1024,7 @@ TEST_F(DocumentTest, AFileWithoutAViewOnTheCommandLineOpensFramed) {
     info.shellCommand = CCommandLineInfo::Shell::FileOpen;
     info.fileName = QDir(CVandrelApp::ExamplePlaces().value(0)).filePath("fougere.ifs");
     ASSERT_TRUE(app->InitInstance(info));
+    Answer();
     frame = app->MainFrame();
     QApplication::processEvents();
     CVandrelView* view = frame->View();
@@ -1376,7 +1386,7 @@ TEST(TerminationSignalsTest, EndTheEventLoopWithTheSignalsStatus) {
 
 // Open, Save As and Export show their list in French, every column header whole.
 TEST_F(DocumentTest, FileDialogsAreFrenchAndTheirColumnHeadersFit) {
-    SetFileDialogHandler({});
+    Dialogs().fileName = {};
     QDir(dir.path()).mkdir(QStringLiteral("fougères"));
     MakeFile(QStringLiteral("fern.vdr"));
     for (const int command : {Ids::ID_FILE_OPEN, Ids::ID_FILE_SAVE_AS, Ids::ID_FILE_EXPORT_IMAGE}) {

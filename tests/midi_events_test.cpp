@@ -113,8 +113,7 @@ TEST_F(MidiEventsTest, ControlChangesOnChannelOneScaleTheCellByTheValuesChange) 
 // the status bar says why. Finite products follow the rule exactly, however large.
 TEST_F(MidiEventsTest, AChangeThatWouldOverflowKeepsTheLastFiniteValue) {
     std::vector<QString> notices;
-    const StatusNoticeHandler previous =
-        SetStatusNoticeHandler([&](const QString& text) { notices.push_back(text); });
+    program.Notices().Connect([&](const QString& text) { notices.push_back(text); });
     A4.m[0][0] = 1.5e308;
     program.Midi().MidiInCallback(0, Word({0xB0, 7, 100}), 0);
     EXPECT_EQ(A4.m[0][0], 1.5e308);  // factor 1, finite
@@ -139,7 +138,7 @@ TEST_F(MidiEventsTest, AChangeThatWouldOverflowKeepsTheLastFiniteValue) {
     EXPECT_TRUE(std::isfinite(A4.m[0][0]));
     EXPECT_EQ(A4.m[0][0], expected);
     EXPECT_GT(std::abs(A4.m[0][0]), 1e307);
-    SetStatusNoticeHandler(previous);
+    program.Notices().Connect({});
 }
 
 TEST_F(MidiEventsTest, EveryMessageIsRecordedWithItsStatusAndFirstDataByte) {

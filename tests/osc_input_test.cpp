@@ -371,7 +371,7 @@ TEST_F(OscInputTest, TheSettingsAreReadAtStartAndOffNothingListens) {
 }
 
 TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) {
-    OscDlg dialog(*input, nullptr);
+    OscDlg dialog(*input, AppObjects().Notices(), nullptr);
     EXPECT_FALSE(dialog.EnabledBox()->isChecked());
     EXPECT_EQ(dialog.PortBox()->value(), OscSettings::DEFAULT_PORT);
     EXPECT_FALSE(dialog.NetworkBox()->isChecked());
@@ -392,7 +392,7 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
     ASSERT_EQ(taker.Start(FreePort(), true), QString());
     for (bool network : {false, true}) {
         SCOPED_TRACE(network);
-        OscDlg again(*input, nullptr);
+        OscDlg again(*input, AppObjects().Notices(), nullptr);
         again.PortBox()->setValue(taker.Port());
         again.NetworkBox()->setChecked(network);
         again.accept();
@@ -418,7 +418,7 @@ TEST_F(OscInputTest, TheDialogAppliesAndKeepsTheChoiceOrSaysWhyNotAndStaysOpen) 
 
     // The same port, now on the network as well: the listener lets its own port go to take it
     // again.
-    OscDlg widened(*input, nullptr);
+    OscDlg widened(*input, AppObjects().Notices(), nullptr);
     widened.NetworkBox()->setChecked(true);
     widened.accept();
     EXPECT_EQ(widened.result(), QDialog::Accepted);

@@ -131,7 +131,7 @@ TEST_F(OutputWindowTest, MenuOpensItFullScreenAndEscapeOrTheMenuClosesIt) {
 // time again.
 TEST_F(OutputWindowTest, PointerHidesOnceItStopsMoving) {
     constexpr int IDLE_MS = 300;
-    OutputControl control(*frame->View(), *frame, IDLE_MS);
+    OutputControl control(*frame->View(), *frame, AppObjects().Notices(), IDLE_MS);
     control.SetShown(true);
     OutputWindow* output = control.Window();
     ASSERT_NE(output, nullptr);

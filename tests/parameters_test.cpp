@@ -20,6 +20,7 @@
 #include "FernModel.h"
 #include "Messages.h"
 #include "ResourceIds.h"
+#include "TestDialogs.h"
 #include "ViewHarness.h"
 
 using namespace FernModel;
@@ -55,14 +56,13 @@ protected:
                 start[r][c] = A4.m[r][c];
             }
         }
-        previousHandler = SetMessageHandler([this](QWidget* parent, const QString& text) {
+        TestDialogsOf(program).message = [this](QWidget* parent, const QString& text) {
             messages.push_back(text);
             messageParents.push_back(parent);
-        });
+        };
     }
 
     void TearDown() override {
-        SetMessageHandler(previousHandler);
         main.reset();
         panOffset = {};
         dragging = 0;
@@ -117,13 +117,12 @@ protected:
 
     std::vector<QPoint> GreenPixels() const { return ViewHarness::GreenPixels(view->Canvas()); }
 
-    Program program;
+    Program program{TestServices()};
     std::unique_ptr<QWidget> main;
     CVandrelView* view = nullptr;
     double start[2][2] = {};
     std::vector<QString> messages;
     std::vector<QWidget*> messageParents;
-    MessageHandler previousHandler;
 };
 
 TEST_F(ParametersTest, DialogIsBuiltFromTemplate130) {

@@ -41,6 +41,7 @@
 #include "ResourceIds.h"
 #include "Scenes.h"
 #include "TestApp.h"
+#include "TestDialogs.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_F(ScenesTest, ASlotKeepsTheFigureItsViewAndItsLookBitForBit) {
     const FernState saved = owner.Current();
     ASSERT_EQ(saved.figure.look, figure.look);
 
-    PresetsDlg dialog(AppObjects().Owner(), scenes, QStringLiteral("ma figure"));
+    PresetsDlg dialog(AppObjects().Owner(), AppObjects().Dialogs(), scenes,
+                      QStringLiteral("ma figure"));
     dialog.SetCurrentSlot(12);
     ASSERT_TRUE(dialog.SaveHere());
     EXPECT_TRUE(
@@ -206,7 +208,7 @@ TEST_F(ScenesTest, AnEmptyOrBrokenSlotChangesNothingAndTheStatusBarSaysWhy) {
         EXPECT_FALSE(owner.CanUndo());
     }
     // The dialog shows the broken file's reason as the status bar gave it.
-    PresetsDlg dialog(AppObjects().Owner(), scenes, QString());
+    PresetsDlg dialog(AppObjects().Owner(), AppObjects().Dialogs(), scenes, QString());
     const QString broken = dialog.Slots()->item(9)->text();
     EXPECT_TRUE(broken.startsWith(QStringLiteral("009 — illisible : "))) << broken.toStdString();
     EXPECT_TRUE(frame->Panes().MessageText().contains(QStringLiteral("le fichier est vide")));
@@ -263,12 +265,12 @@ TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
          "triangle (3 transformations)", true, "autorisez l'écriture du fichier", true},
     };
     QStringList messages;
-    const MessageHandler previous =
-        SetMessageHandler([&messages](QWidget*, const QString& text) { messages.append(text); });
+    TestDialogs& dialogs = TestDialogsOf(AppObjects());
+    dialogs.message = [&messages](QWidget*, const QString& text) { messages.append(text); };
     struct Restore {
-        MessageHandler handler;
-        ~Restore() { SetMessageHandler(handler); }
-    } restore{previous};
+        TestDialogs& dialogs;
+        ~Restore() { dialogs.message = {}; }
+    } restore{dialogs};
     const QString path = PresetPath(6);
     const QByteArray name = QFile::encodeName(path);
     for (const Case& c : cases) {
@@ -283,7 +285,8 @@ TEST_F(ScenesTest, ASlotThatIsNoFigureFileIsShownForWhatItIsAndSaysWhatToDo) {
                    after.st_ino == before.st_ino && after.st_mtime == before.st_mtime;
         };
 
-        PresetsDlg dialog(AppObjects().Owner(), scenes, QStringLiteral("ma figure"));
+        PresetsDlg dialog(AppObjects().Owner(), AppObjects().Dialogs(), scenes,
+                          QStringLiteral("ma figure"));
         dialog.SetCurrentSlot(6);
         EXPECT_EQ(dialog.Slots()->item(6)->text(), QStringLiteral("006 — ") + c.listed);
         QPushButton* save = nullptr;

@@ -210,7 +210,7 @@ TEST_F(TransformationsTest, ARefusedValueChangesNothingAndSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const QString shown = Cell(3, c.column);
-        ShowStatusNotice(QString());
+        AppObjects().Notices().Show(QString());
         Type(3, c.column, QString::fromUtf8(c.text));
         EXPECT_TRUE(SameMaps(CaptureFern(), before));
         EXPECT_EQ(owner.UndoName(), undo);

@@ -54,8 +54,9 @@ constexpr qint64 FRAME_INTERVAL_MS = 16;
 
 }  // namespace
 
-CVandrelView::CVandrelView(FernOwner& owner, QWidget* parent)
-    : QWidget(parent), owner_(owner), surface_(&canvas_) {
+CVandrelView::CVandrelView(FernOwner& owner, UserDialogs& dialogs, StatusNotices& notices,
+                           QWidget* parent)
+    : QWidget(parent), owner_(owner), dialogs_(dialogs), notices_(notices), surface_(&canvas_) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
@@ -93,12 +94,12 @@ bool CVandrelView::OnCmdMsg(int id, bool execute) {
         // The page shows the picture of the view, at the view's size.
         {Ids::ID_FILE_PRINT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), true,
+             Printing::OnFilePrint(view.window(), view.dialogs_, view.Canvas().size(), true,
                                    view.CurrentRendering(), view.owner_.Look());
          }},
         {Ids::ID_FILE_PRINT_DIRECT,
          [](CVandrelView& view, int) {
-             Printing::OnFilePrint(view.window(), view.Canvas().size(), false,
+             Printing::OnFilePrint(view.window(), view.dialogs_, view.Canvas().size(), false,
                                    view.CurrentRendering(), view.owner_.Look());
          }},
         {Ids::ID_FILE_PRINT_PREVIEW,
@@ -374,31 +375,31 @@ namespace {
 // The scale one wheel step gives, or nothing, with a word in the status bar, when it would not
 // be a positive finite number: a file holds the last one and gives it back, and a scale of zero
 // could never grow again.
-std::optional<double> WheelScale(int delta) {
+std::optional<double> WheelScale(int delta, StatusNotices& notices) {
     const bool in = static_cast<std::int16_t>(delta) > 0;
     const double scale = FernModel::scale * (in ? ZOOM_IN : ZOOM_OUT);
     if (std::isfinite(scale) && scale > 0) {
         return scale;
     }
-    ShowStatusNotice(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
-                                         "Tournez la molette vers vous pour la réduire.")
-                        : QStringLiteral("La fougère ne peut pas être réduite davantage. "
-                                         "Tournez la molette vers l'avant pour "
-                                         "l'agrandir."));
+    notices.Show(in ? QStringLiteral("La fougère ne peut pas être agrandie davantage. "
+                                     "Tournez la molette vers vous pour la réduire.")
+                    : QStringLiteral("La fougère ne peut pas être réduite davantage. "
+                                     "Tournez la molette vers l'avant pour "
+                                     "l'agrandir."));
     return std::nullopt;
 }
 
 }  // namespace
 
 bool CVandrelView::OnMouseWheel(int delta) {
-    if (const std::optional<double> scale = WheelScale(delta)) {
+    if (const std::optional<double> scale = WheelScale(delta, notices_)) {
         owner_.SetScale(*scale);
     }
     return true;
 }
 
 bool CVandrelView::OnMouseWheelAt(int delta, QPointF at) {
-    const std::optional<double> scale = WheelScale(delta);
+    const std::optional<double> scale = WheelScale(delta, notices_);
     if (!scale) {
         return true;
     }

@@ -19,6 +19,8 @@
 
 class FernOwner;
 struct Gesture;
+class StatusNotices;
+class UserDialogs;
 
 class QWindow;
 
@@ -49,7 +51,10 @@ class CVandrelView : public QWidget, public CCmdTarget {
     Q_OBJECT
 
 public:
-    explicit CVandrelView(FernOwner& owner, QWidget* parent = nullptr);
+    // Reports to the user through `dialogs` (a printer that cannot start) and tells the status
+    // bar through `notices` (a zoom at its limit).
+    CVandrelView(FernOwner& owner, UserDialogs& dialogs, StatusNotices& notices,
+                 QWidget* parent = nullptr);
     ~CVandrelView() override;
 
     bool OnCmdMsg(int id, bool execute) override;
@@ -118,6 +123,8 @@ protected:
 
 private:
     FernOwner& owner_;
+    UserDialogs& dialogs_;
+    StatusNotices& notices_;
     // A drag of a map's outline: what the map, the box and the pointer were at the press.
     struct MapDrag {
         int map = -1;

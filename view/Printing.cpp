@@ -96,8 +96,8 @@ bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering, const Fe
     return painter.end();
 }
 
-void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering rendering,
-                 const FernLook& look) {
+void OnFilePrint(QWidget* parent, UserDialogs& dialogs, QSize viewSize, bool withDialog,
+                 Rendering rendering, const FernLook& look) {
     QPrinter& printer = Printer();
     if (withDialog) {
         QPrintDialog dialog(&printer, parent);
@@ -106,7 +106,7 @@ void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog, Rendering ren
         }
     }
     if (!PrintPages(printer, viewSize, rendering, look)) {
-        ShowMessage(parent, QStringLiteral("L'impression n'a pas pu démarrer."));
+        dialogs.ShowMessage(parent, QStringLiteral("L'impression n'a pas pu démarrer."));
     }
 }
 

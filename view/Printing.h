@@ -10,6 +10,7 @@
 class QPainter;
 class QPrinter;
 class QWidget;
+class UserDialogs;
 
 // Printing of the view: the page shows the picture the view shows (the table at the pan offset
 // on white, never the maps' outlines), scaled to fit the printable area with its proportions
@@ -51,8 +52,9 @@ void OnDraw(QPainter& painter, const QRect& page, QSize viewSize,
 bool PrintPages(QPrinter& printer, QSize viewSize, Rendering rendering = Rendering::Points,
                 const FernLook& look = {});
 
-// Print with the print dialog, or straight to the current printer.
-void OnFilePrint(QWidget* parent, QSize viewSize, bool withDialog,
+// Print with the print dialog, or straight to the current printer; a printer that cannot start
+// is reported through `dialogs`.
+void OnFilePrint(QWidget* parent, UserDialogs& dialogs, QSize viewSize, bool withDialog,
                  Rendering rendering = Rendering::Points, const FernLook& look = {});
 void OnFilePrintPreview(QWidget* parent, QSize viewSize, Rendering rendering = Rendering::Points,
                         const FernLook& look = {});

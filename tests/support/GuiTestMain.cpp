@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "CVandrelApp.h"
-#include "Messages.h"
 #include "MidiInput.h"
+#include "TestDialogs.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -21,10 +21,9 @@ int main(int argc, char** argv) {
     static const QTemporaryDir settings(QDir::tempPath() +
                                         QStringLiteral("/vandrel-settings-XXXXXX"));
     setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
-    CVandrelApp app(argc, argv);
-    // A test that leaves the fern changed and then closes, opens or starts anew is not kept
-    // waiting by the question whether to save: it answers "Non" unless the test answers itself.
-    SetQuestionHandler([](QWidget*, const QString&) { return SaveAnswer::No; });
+    // Each program the application makes has dialogs that answer in the user's place; the
+    // question whether to save answers "Non" unless the test answers itself.
+    CVandrelApp app(argc, argv, TestServices);
     const int result = RUN_ALL_TESTS();
     // The end the program itself takes: the MIDI input closed within its limit, and a MIDI system
     // that still holds the worker (a test's server killed in the middle of a call) not waited

@@ -29,7 +29,8 @@ inline void Repaint(QWidget& widget) {
 // the program's owner.
 inline std::unique_ptr<CVandrelView> MakeView(Program& program, QWidget* parent = nullptr) {
     StartApplication(program);
-    auto view = std::make_unique<CVandrelView>(program.Owner(), parent);
+    auto view = std::make_unique<CVandrelView>(program.Owner(), program.Dialogs(),
+                                               program.Notices(), parent);
     AttachView(program.Owner(), view.get());
     return view;
 }
