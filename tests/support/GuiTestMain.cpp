@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "CVandrelApp.h"
+#include "FernModelRestore.h"
 #include "Messages.h"
 #include "MidiInput.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     // A test that leaves the fern changed and then closes, opens or starts anew is not kept
     // waiting by the question whether to save: it answers "Non" unless the test answers itself.
     SetQuestionHandler([](QWidget*, const QString&) { return SaveAnswer::No; });
+    // Every test finds the process-wide fern model as the one before it found it.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreFernModelAfterEachTest);
     const int result = RUN_ALL_TESTS();
     // The end the program itself takes: the MIDI input closed within its limit, and a MIDI system
     // that still holds the worker (a test's server killed in the middle of a call) not waited
