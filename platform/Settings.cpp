@@ -52,6 +52,8 @@ std::unique_ptr<QSettings> OpenSettings() {
             return nullptr;
         }
     }
+    // Usable again: a file that goes bad later is said again.
+    told = false;
     return std::make_unique<QSettings>();
 }
 

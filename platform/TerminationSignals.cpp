@@ -25,20 +25,21 @@ extern "C" void OnTerminationSignal(int signal) {
 }  // namespace
 
 void QuitOnTerminationSignals() {
-    if (pipeEnds[0] >= 0) {
-        return;
-    }
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    auto* notifier =
-        new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        unsigned char number = 0;
-        if (::read(pipeEnds[0], &number, 1) == 1) {
-            QCoreApplication::exit(EXIT_STATUS_BASE + number);
+    if (pipeEnds[0] < 0) {
+        if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
         }
-    });
+        auto* notifier =
+            new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+            unsigned char number = 0;
+            if (::read(pipeEnds[0], &number, 1) == 1) {
+                QCoreApplication::exit(EXIT_STATUS_BASE + number);
+            }
+        });
+    }
+    // The handlers are put in place at every call: whoever gave a signal its default
+    // disposition back since the last call has it taken up again.
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);

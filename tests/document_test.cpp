@@ -1376,7 +1376,12 @@ TEST(TerminationSignalsTest, EndTheEventLoopWithTheSignalsStatus) {
     QuitOnTerminationSignals();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         QTimer::singleShot(0, [signal] { ::raise(signal); });
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+        // A limit that goes with the loop it guards: left pending, it would end whatever event
+        // loop a later test runs, a modal dialog's among them.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        limit.start(10000);
         EXPECT_EQ(QCoreApplication::exec(), 128 + signal);
     }
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {

@@ -32,6 +32,15 @@ plan() { VANDREL_TEST_PLAN=1 "$root/scripts/test" "$@"; }
 plan tsan frobnicate >/dev/null 2>&1
 [ $? -eq 2 ] || fail "an unknown leg is not refused"
 
+# Every GoogleTest program of the tests runs in scripts/test's shuffled orders.
+programs=$(grep -oE '^(gtest_discover_tests|vandrel_add_gui_test)\([a-z_]+' "$root/tests/CMakeLists.txt" |
+    cut -d'(' -f2 | sort -u)
+[ -n "$programs" ] || fail "no test program found in tests/CMakeLists.txt"
+for program in $programs; do
+    grep -qE "^    \"$program( |\")" "$root/scripts/test" ||
+        fail "scripts/test does not run $program in shuffled orders"
+done
+
 # No two builds share a folder: the legs', scripts/run's and the benchmarks'.
 run_folder=$(grep -o -- '-B [^ ]*' "$root/scripts/run" | cut -d' ' -f2 | sort -u)
 bench_folder=$(grep -o -- 'cmake -S \. -B [^ ]*' "$root/README.md" | cut -d' ' -f5 | sort -u)

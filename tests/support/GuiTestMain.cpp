@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "CVandrelApp.h"
+#include "FernModelRestore.h"
 #include "MidiInput.h"
 #include "TestDialogs.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     // Each program the application makes has dialogs that answer in the user's place; the
     // question whether to save answers "Non" unless the test answers itself.
     CVandrelApp app(argc, argv, TestServices);
+    // Every test finds the process-wide fern model as the one before it found it.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreFernModelAfterEachTest);
     const int result = RUN_ALL_TESTS();
     // The end the program itself takes: the MIDI input closed within its limit, and a MIDI system
     // that still holds the worker (a test's server killed in the middle of a call) not waited
