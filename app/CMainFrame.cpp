@@ -69,7 +69,7 @@ CMainFrame::~CMainFrame() {
     if (transformations_ != nullptr) {
         transformations_->disconnect(this);
     }
-    owner_.SetListeners({});
+    owner_.RemoveObserver(ownerObserver_);
     program_.Notices().Connect({});
     CloseMidiInput(program_.MidiInput());
     delete output_;
@@ -85,7 +85,7 @@ void CMainFrame::OnCreate() {
     view_ = new CVandrelView(owner_, program_.Dialogs(), program_.Notices(), this);
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
-    AttachView(owner_, view_);
+    AttachView(view_);
     output_ =
         new OutputControl(*view_, *this, program_.Notices(), OutputWindow::POINTER_IDLE_MS, this);
     connect(output_, &OutputControl::closed, this,
@@ -101,22 +101,18 @@ void CMainFrame::OnCreate() {
     connect(osc_, &OscInput::presetRequested, scenes_, &Scenes::LoadSlot);
     connect(osc_, &OscInput::morphSecondsRequested, scenes_, &Scenes::SetMorphSeconds);
     UpdateCommandUI();
-    // After each change of the fern the view repaints, the document looks whether it is still
-    // the fern it last opened or saved, and the Edit menu names the steps to undo and redo.
-    FernOwner::Listeners listeners;
-    listeners.redraw = [view = QPointer<CVandrelView>(view_)](Redraw redraw) {
-        if (view != nullptr) {
-            InvalidateRect(view, redraw == Redraw::Erase);
+    // After each change of the fern (the view, which came first, repaints itself) the document
+    // looks whether it is still the fern it last opened or saved, and the Edit menu names the
+    // steps to undo and redo; a refusal is said in the status bar.
+    ownerObserver_ = owner_.AddObserver([this](const FernNews& news) {
+        if (!news.refused.empty()) {
+            program_.Notices().Show(QString::fromStdString(news.refused));
         }
-    };
-    listeners.changed = [this] {
-        document_->CheckModified();
-        UpdateEditCommands();
-    };
-    listeners.refused = [&notices = program_.Notices()](const std::string& reason) {
-        notices.Show(QString::fromStdString(reason));
-    };
-    owner_.SetListeners(std::move(listeners));
+        if (news.figure || news.history) {
+            document_->CheckModified();
+            UpdateEditCommands();
+        }
+    });
 }
 
 QAction* CMainFrame::MakeAction(int command, const QString& text) {

@@ -116,6 +116,7 @@ private:
     Program& program_;
     FernOwner& owner_;
     CVandrelDoc* document_;
+    int ownerObserver_ = 0;
     CCmdTarget* application_;
     CVandrelView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;

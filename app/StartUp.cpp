@@ -1,13 +1,10 @@
 #include "StartUp.h"
 
-#include <QPointer>
-
 #include "CParametersDlg.h"
 #include "CVandrelView.h"
 #include "DrawingResources.h"
 #include "FernModel.h"
 #include "FernOwner.h"
-#include "Invalidate.h"
 #include "MidiInput.h"
 #include "Program.h"
 
@@ -31,15 +28,8 @@ void StartApplication(Program& program) {
     }
 }
 
-void AttachView(FernOwner& owner, CVandrelView* view) {
+void AttachView(CVandrelView* view) {
     // The dialog's window belongs to the view's, which its modal run blocks.
     ParametersState::parametersDialog->setParent(view,
                                                  ParametersState::parametersDialog->windowFlags());
-    FernOwner::Listeners listeners;
-    listeners.redraw = [target = QPointer<CVandrelView>(view)](Redraw redraw) {
-        if (target != nullptr) {
-            InvalidateRect(target, redraw == Redraw::Erase);
-        }
-    };
-    owner.SetListeners(std::move(listeners));
 }

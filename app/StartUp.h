@@ -1,7 +1,6 @@
 #pragma once
 
 class CVandrelView;
-class FernOwner;
 class Program;
 
 // What the program sets up before its view, in this order: MIDI input, the drawing resources
@@ -11,6 +10,6 @@ class Program;
 // program has one at a time.
 void StartApplication(Program& program);
 
-// The view shows the fern: the Parameters dialog belongs to its window, and the fern's owner
-// repaints it after each change. The main frame adds what else listens to the owner.
-void AttachView(FernOwner& owner, CVandrelView* view);
+// The view shows the fern: the Parameters dialog belongs to its window. The view follows the
+// fern's owner by itself.
+void AttachView(CVandrelView* view);

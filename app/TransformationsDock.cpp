@@ -252,7 +252,11 @@ TransformationsDock::TransformationsDock(FernOwner& owner, StatusNotices& notice
             ChooseColour(index.row());
         }
     });
-    observer_ = owner_.AddObserver([this] { Refresh(); });
+    observer_ = owner_.AddObserver([this](const FernNews& news) {
+        if (news.figure || news.history || news.selection) {
+            Refresh();
+        }
+    });
 }
 
 void TransformationsDock::ConnectKnobs(MidiLearn* learn) {

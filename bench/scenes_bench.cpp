@@ -137,7 +137,7 @@ void BM_MorphUnderLoad(benchmark::State& state) {
         // Only a morph frame moves A1; a control change on channel 1 moves A4 alone.
         std::int64_t frames = 0;
         double a1 = CaptureFern().maps.front().a;
-        const int observer = program.Owner().AddObserver([&] {
+        const int observer = program.Owner().AddObserver([&](const FernNews&) {
             const double now = CaptureFern().maps.front().a;
             if (now != a1) {
                 a1 = now;

@@ -164,8 +164,8 @@ CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    observer_ = owner_.AddObserver([this] {
-        if (isVisible()) {
+    observer_ = owner_.AddObserver([this](const FernNews& news) {
+        if ((news.figure || news.history || news.selection) && isVisible()) {
             FollowOwner();
         }
     });

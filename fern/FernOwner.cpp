@@ -39,10 +39,6 @@ bool SameState(const FernState& x, const FernState& y) {
 
 }  // namespace
 
-void FernOwner::SetListeners(Listeners listeners) {
-    listeners_ = std::move(listeners);
-}
-
 void FernOwner::SetClock(std::function<std::int64_t()> nowMs) {
     clock_ = std::move(nowMs);
 }
@@ -155,24 +151,18 @@ void FernOwner::Tell(Redraw redraw) {
     if (selected_ >= MapCount()) {
         selected_ = -1;
     }
-    if (listeners_.redraw && redraw != Redraw::None) {
-        listeners_.redraw(redraw);
-    }
-    if (listeners_.changed) {
-        listeners_.changed();
-    }
-    TellObservers();
+    TellObservers({redraw, true, true, true, {}});
 }
 
-void FernOwner::TellObservers() const {
+void FernOwner::TellObservers(const FernNews& news) const {
     // An observer may come or go while it is told: the list is walked on a copy.
     const auto observers = observers_;
     for (const auto& [id, observer] : observers) {
-        observer();
+        observer(news);
     }
 }
 
-int FernOwner::AddObserver(std::function<void()> observer) {
+int FernOwner::AddObserver(std::function<void(const FernNews&)> observer) {
     observers_.emplace_back(nextObserver_, std::move(observer));
     return nextObserver_++;
 }
@@ -188,7 +178,7 @@ void FernOwner::SelectMap(int index) {
         return;
     }
     selected_ = selected;
-    TellObservers();
+    TellObservers({Redraw::None, false, false, true, {}});
 }
 
 bool FernOwner::ChangeFigure(const FernChange& change, const FernFigure& figure) {
@@ -215,11 +205,9 @@ bool FernOwner::Change(const FernChange& change, const std::function<void()>& ap
     if (!CanBeWritten(Figure()) && CanBeWritten(before.figure)) {
         // The figure as it was; the chaos game stays where it stands, as nothing is drawn.
         Put(before.figure);
-        if (listeners_.refused) {
-            listeners_.refused(
-                "Cette valeur donnerait un nombre infini ou indéfini : la figure reste comme "
-                "elle était. Choisissez une valeur plus petite.");
-        }
+        TellObservers({Redraw::None, false, false, false,
+                       "Cette valeur donnerait un nombre infini ou indéfini : la figure reste "
+                       "comme elle était. Choisissez une valeur plus petite."});
         return false;
     }
     if (change.restart) {
@@ -361,9 +349,7 @@ void FernOwner::Pan(std::int64_t dx, std::int64_t dy) {
     StopFollowing();
     FernModel::panOffset.x = AddSaturated(FernModel::panOffset.x, dx);
     FernModel::panOffset.y = AddSaturated(FernModel::panOffset.y, dy);
-    if (listeners_.redraw) {
-        listeners_.redraw(Redraw::Erase);
-    }
+    TellObservers({Redraw::Erase, false, false, false, {}});
 }
 
 void FernOwner::Record(const FernChange& change, const FernState& before) {
@@ -484,8 +470,5 @@ void FernOwner::ClearHistory() {
     position_ = 0;
     openGesture_ = {};
     gestureCanGrow_ = false;
-    if (listeners_.changed) {
-        listeners_.changed();
-    }
-    TellObservers();
+    TellObservers({Redraw::None, false, true, false, {}});
 }

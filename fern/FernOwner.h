@@ -84,6 +84,21 @@ struct FernChange {
     bool restart = false;
 };
 
+// What the owner tells those who follow it, once per change.
+struct FernNews {
+    // How the view shows the new table or the new view of it; None when there is none, or when
+    // the caller repaints once it is ready.
+    Redraw redraw = Redraw::None;
+    // The figure, its look or its view changed, with a new table.
+    bool figure = false;
+    // The undo history changed: the modified mark and the Edit menu follow.
+    bool history = false;
+    // The selected map changed (or went with the map).
+    bool selection = false;
+    // A change was refused and nothing changed: the French reason, for the status bar.
+    std::string refused;
+};
+
 // Everything undo brings back: the figure (maps, bounds, view) and where the chaos game stood
 // when it began the table shown with it, so that the picture comes back pixel for pixel.
 struct FernState {
@@ -99,15 +114,6 @@ public:
     // Steps kept; the oldest go first.
     static constexpr std::size_t HISTORY_LIMIT = 1000;
 
-    struct Listeners {
-        // The table is new: the view repaints as asked.
-        std::function<void(Redraw)> redraw;
-        // The figure or the undo history changed: the modified mark and the Edit menu follow.
-        std::function<void()> changed;
-        // A change was refused; the French reason, for the status bar.
-        std::function<void(const std::string&)> refused;
-    };
-
     // The view of the start fern: the one the program starts with, and the one Reset gives.
     static constexpr FernView START_VIEW{};
 
@@ -117,7 +123,6 @@ public:
     FernOwner(const FernOwner&) = delete;
     FernOwner& operator=(const FernOwner&) = delete;
 
-    void SetListeners(Listeners listeners);
     // The clock of gestures, in milliseconds; tests give their own.
     void SetClock(std::function<std::int64_t()> nowMs);
 
@@ -209,9 +214,10 @@ public:
     // The number of the figure's own maps: the rows of the table.
     int MapCount() const;
 
-    // Others who follow the figure (the transformations table, the outlines on the canvas):
-    // called after every change, undo, redo and reset, and when the selected map changes.
-    int AddObserver(std::function<void()> observer);
+    // Those who follow the owner (the view and its outlines, the main frame, the transformations
+    // table, the density settings), told in the order they came of every change, undo, redo and
+    // reset, of a change of the view or of the selected map, and of a refusal.
+    int AddObserver(std::function<void(const FernNews&)> observer);
     void RemoveObserver(int id);
 
     // The map that the table and the canvas have selected, by its place in the figure's order
@@ -238,7 +244,7 @@ private:
     void Record(const FernChange& change, const FernState& before);
     void Tell(Redraw redraw);
 
-    void TellObservers() const;
+    void TellObservers(const FernNews& news) const;
     // A view and the picture it was set in, which the frame shows whole at any size.
     struct Placed {
         FernView view;
@@ -258,8 +264,7 @@ private:
     // the main map's colour goes with it and the zero maps get colours of their own.
     void SetLook(const FernLook& look, std::size_t given);
 
-    Listeners listeners_;
-    std::vector<std::pair<int, std::function<void()>>> observers_;
+    std::vector<std::pair<int, std::function<void(const FernNews&)>>> observers_;
     int nextObserver_ = 1;
     int selected_ = -1;
     std::function<std::int64_t()> clock_;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <functional>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
@@ -257,6 +258,40 @@ protected:
     Program program;
     std::unique_ptr<CVandrelView> view;
 };
+
+// Each change of the owner asks the renderer for one picture, whether the view repaints at
+// once or the change's caller repaints later.
+TEST_F(DensityViewTest, OneChangeAsksForOneDensityPicture) {
+    FernOwner& owner = program.Owner();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a new scale", [&] { owner.SetScale(40.0); }},
+        {"a pan", [&] { owner.Pan(10, -5); }},
+        {"a change that erases",
+         [&] {
+             owner.Change({StepKind::ParametersSlider, "le curseur", {}, Redraw::Erase, false},
+                          [] { FernModel::A4.m[0][0] += 0.01; });
+         }},
+        {"a change repainted by its caller",
+         [&] {
+             owner.Change({StepKind::MidiController, "le contrôleur", {}, Redraw::None, false},
+                          [] { FernModel::A4.m[0][0] -= 0.01; });
+         }},
+    };
+    view->SetRendering(Rendering::Density);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WaitForRest(view->Renderer()));
+        const std::uint64_t before = view->Renderer().Picture().generation;
+        c.change();
+        ASSERT_TRUE(WaitForRest(view->Renderer()));
+        EXPECT_EQ(view->Renderer().Picture().generation, before + 1);
+    }
+    view->SetRendering(Rendering::Points);
+}
 
 TEST_F(DensityViewTest, ShowsTheDensityPictureOfTheFigureAndItsQuality) {
     const QImage points = view->ShownPicture();

@@ -256,7 +256,6 @@ protected:
     void SetUp() override {
         FernModel::scale = 50.0;
         FernModel::panOffset = {};
-        owner.SetListeners({});
         owner.Start();
         viewless =
             ReadExample(std::filesystem::path(VANDREL_EXAMPLES_DIR) / "tapis-de-sierpinski.ifs");

@@ -61,17 +61,23 @@ protected:
         FernModel::panOffset = {0, 0};
         FernModel::fernRandom = FernRandom{};
         owner.SetClock([this] { return now; });
-        FernOwner::Listeners listeners;
-        listeners.redraw = [this](Redraw redraw) { redraws.push_back(redraw); };
-        listeners.changed = [this] { ++changes; };
-        listeners.refused = [this](const std::string& reason) { refusals.push_back(reason); };
-        owner.SetListeners(std::move(listeners));
+        observer = owner.AddObserver([this](const FernNews& news) {
+            if (news.redraw != Redraw::None) {
+                redraws.push_back(news.redraw);
+            }
+            if (news.figure || news.history) {
+                ++changes;
+            }
+            if (!news.refused.empty()) {
+                refusals.push_back(news.refused);
+            }
+        });
         owner.Start();
         redraws.clear();
         changes = 0;
     }
     void TearDown() override {
-        owner.SetListeners({});
+        owner.RemoveObserver(observer);
         owner.SetClock({});
         owner.EndGesture();
         owner.ClearHistory();
@@ -88,6 +94,7 @@ protected:
     }
 
     FernOwner owner;
+    int observer = 0;
     std::int64_t now = 0;
     std::vector<Redraw> redraws;
     int changes = 0;
@@ -318,7 +325,11 @@ TEST_F(FernOwnerTest, ANewStepDropsWhatCouldBeRedoneAndTheSelectionFollowsTheMap
     EXPECT_FALSE(owner.CanRedo());
 
     int told = 0;
-    const int id = owner.AddObserver([&told] { ++told; });
+    const int id = owner.AddObserver([&told](const FernNews& news) {
+        if (news.figure || news.history || news.selection) {
+            ++told;
+        }
+    });
     owner.Load(Carpet(), StepKind::Open, "l'ouverture de tapis.ifs");
     owner.SelectMap(6);
     EXPECT_EQ(owner.SelectedMap(), 6);

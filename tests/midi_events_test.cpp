@@ -46,19 +46,22 @@ protected:
         scale = 50.0;
         InitFern();
         MidiState::lastControllerValue = 0.0;
-        FernOwner::Listeners listeners;
-        listeners.redraw = [this](Redraw redraw) {
-            InvalidateRect(&probe, redraw == Redraw::Erase);
-        };
-        program.Owner().SetListeners(std::move(listeners));
+        // The tests of a table of cases start each case afresh with SetUp.
+        program.Owner().RemoveObserver(observer);
+        observer = program.Owner().AddObserver([this](const FernNews& news) {
+            if (news.redraw != Redraw::None) {
+                InvalidateRect(&probe, news.redraw == Redraw::Erase);
+            }
+        });
     }
     void TearDown() override {
-        program.Owner().SetListeners({});
+        program.Owner().RemoveObserver(observer);
         program.Owner().ClearHistory();
         InitFern();
     }
 
     Program program;
+    int observer = 0;
     InvalidateProbe probe;
 };
 

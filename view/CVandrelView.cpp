@@ -60,9 +60,17 @@ CVandrelView::CVandrelView(FernOwner& owner, UserDialogs& dialogs, StatusNotices
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::WheelFocus);
-    observer_ = owner_.AddObserver([this] {
-        FollowFigure();
-        RequestDensity();
+    // One request for a density picture per change: the invalidation asks for it, or, for a
+    // new table the caller repaints itself, the news does.
+    observer_ = owner_.AddObserver([this](const FernNews& news) {
+        if (news.figure || news.selection) {
+            FollowFigure();
+        }
+        if (news.redraw != Redraw::None) {
+            ::InvalidateRect(this, news.redraw == Redraw::Erase);
+        } else if (news.figure) {
+            RequestDensity();
+        }
     });
     connect(&renderer_, &DensityRenderer::pictureChanged, this, &CVandrelView::OnDensityPicture);
 }

@@ -31,7 +31,7 @@ inline std::unique_ptr<CVandrelView> MakeView(Program& program, QWidget* parent 
     StartApplication(program);
     auto view = std::make_unique<CVandrelView>(program.Owner(), program.Dialogs(),
                                                program.Notices(), parent);
-    AttachView(program.Owner(), view.get());
+    AttachView(view.get());
     return view;
 }
 
