@@ -7,11 +7,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <functional>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
