@@ -586,10 +586,11 @@ std::uint64_t MostHits(std::size_t cellCount, const CellAt& cellAt) {
     return most;
 }
 
-// Pixel (px, py): the mean of its supersample x supersample cells in a row of cellWidth, opaque.
+// Pixel (px, py): the mean of its supersample x supersample cells in a row of cellWidth, each
+// channel from 0 to 1.
 template <typename CellAt>
-std::uint32_t TonePixel(const ToneCurve& curve, const CellAt& cellAt, int cellWidth,
-                        int supersample, int px, int py) {
+void TonePixel(const ToneCurve& curve, const CellAt& cellAt, int cellWidth, int supersample, int px,
+               int py, double (&mean)[3]) {
     const double block = static_cast<double>(supersample) * supersample;
     double sum[3] = {0.0, 0.0, 0.0};
     for (int sy = 0; sy < supersample; ++sy) {
@@ -599,31 +600,36 @@ std::uint32_t TonePixel(const ToneCurve& curve, const CellAt& cellAt, int cellWi
             curve.AddCell(cellAt(row + static_cast<std::size_t>(px * supersample + sx)), sum);
         }
     }
-    std::uint32_t pixel = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
-        const double mean = sum[ch] / block;
-        const auto byte = static_cast<std::uint32_t>(std::floor(mean * 255.0 + 0.5));
-        pixel |= std::min<std::uint32_t>(byte, 255) << (16 - 8 * ch);
+        mean[ch] = sum[ch] / block;
     }
-    return pixel;
+}
+
+std::uint32_t ChannelByte(double value) {
+    const auto byte = static_cast<std::uint32_t>(std::floor(value * 255.0 + 0.5));
+    return std::min<std::uint32_t>(byte, 255);
+}
+
+// An opaque 0xAARRGGBB pixel of channels from 0 to 1, each rounded from its value as a float,
+// as a LinearPicture holds it, so that the 8-bit and the deeper pictures agree.
+std::uint32_t PixelOf(const double (&mean)[3]) {
+    return 0xFF000000u | ChannelByte(static_cast<float>(mean[0])) << 16 |
+           ChannelByte(static_cast<float>(mean[1])) << 8 | ChannelByte(static_cast<float>(mean[2]));
 }
 
 // The tone mapping of ToneMap over cellAt(index), a function giving a cell's whole counts, its
-// rows of pixels cut into bands for `threads` threads. Every pixel is computed from its own
-// cells alone, so the bands give the same bytes as one thread. Nothing when `cancel` is set
-// before the end.
-template <typename CellAt>
-std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int supersample,
-                                        const ToneSettings& settings, const CellAt& cellAt,
-                                        int threads = 1,
-                                        const std::atomic<bool>* cancel = nullptr) {
+// rows of pixels cut into bands for `threads` threads: store(pixel index, channels) for every
+// pixel. Every pixel is computed from its own cells alone, so the bands give the same values as
+// one thread. False when `cancel` is set before the end.
+template <typename CellAt, typename Store>
+bool ToneMapCellsInto(int cellWidth, int cellHeight, int supersample, const ToneSettings& settings,
+                      const CellAt& cellAt, const Store& store, int threads,
+                      const std::atomic<bool>* cancel) {
     const int width = cellWidth / supersample;
     const int height = cellHeight / supersample;
     const std::size_t cellCount =
         static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
     const ToneCurve curve(settings, MostHits(cellCount, cellAt));
-    std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) *
-                                       static_cast<std::size_t>(height));
     const int bands = std::clamp(threads, 1, std::max(height, 1));
     std::atomic<bool> stopped{false};
     OnThreads(bands, [&](int t) {
@@ -633,13 +639,50 @@ std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int super
                 return;
             }
             for (int px = 0; px < width; ++px) {
-                picture[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                        static_cast<std::size_t>(px)] =
-                    TonePixel(curve, cellAt, cellWidth, supersample, px, py);
+                double mean[3];
+                TonePixel(curve, cellAt, cellWidth, supersample, px, py, mean);
+                store(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(px),
+                      mean);
             }
         }
     });
-    if (stopped.load()) {
+    return !stopped.load();
+}
+
+template <typename CellAt>
+std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int supersample,
+                                        const ToneSettings& settings, const CellAt& cellAt,
+                                        int threads = 1,
+                                        const std::atomic<bool>* cancel = nullptr) {
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(cellWidth / supersample) *
+                                       static_cast<std::size_t>(cellHeight / supersample));
+    const auto store = [&picture](std::size_t i, const double(&mean)[3]) {
+        picture[i] = PixelOf(mean);
+    };
+    if (!ToneMapCellsInto(cellWidth, cellHeight, supersample, settings, cellAt, store, threads,
+                          cancel)) {
+        return {};
+    }
+    return picture;
+}
+
+template <typename CellAt>
+LinearPicture ToneMapCellsLinear(int cellWidth, int cellHeight, int supersample,
+                                 const ToneSettings& settings, const CellAt& cellAt, int threads,
+                                 const std::atomic<bool>* cancel) {
+    LinearPicture picture;
+    picture.width = cellWidth / supersample;
+    picture.height = cellHeight / supersample;
+    picture.rgb.resize(std::size_t{3} * static_cast<std::size_t>(picture.width) *
+                       static_cast<std::size_t>(picture.height));
+    const auto store = [&picture](std::size_t i, const double(&mean)[3]) {
+        for (int ch = 0; ch < 3; ++ch) {
+            picture.rgb[3 * i + static_cast<std::size_t>(ch)] = static_cast<float>(mean[ch]);
+        }
+    };
+    if (!ToneMapCellsInto(cellWidth, cellHeight, supersample, settings, cellAt, store, threads,
+                          cancel)) {
         return {};
     }
     return picture;
@@ -720,6 +763,7 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
                                         ScratchTarget{part.cells.data(), &part.sink}, cancel);
     AddRows(buffer, part, 0, static_cast<std::size_t>(buffer.height));
     buffer.chains += done;
+    buffer.points += done * job.pointsPerChain;
     return done;
 }
 
@@ -792,6 +836,7 @@ std::int64_t RunParallel(const DensityJob& job, std::int64_t firstChain, std::in
         parts[i].sink.Clear();
     }
     into.chains += ran;
+    into.points += ran * job.pointsPerChain;
     return ran;
 }
 
@@ -855,6 +900,7 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
     }
     gatherers.clear();
     result.chains = ran.load();
+    result.points = result.chains * job.pointsPerChain;
 
     std::vector<CarryEvent> events = shared.AllCarries();
     std::sort(events.begin(), events.end(),
@@ -884,16 +930,20 @@ std::int64_t SharedRunBytes(const DensityJob& job, int threads) {
            gathered * std::clamp(threads, 1, MAX_DENSITY_THREADS);
 }
 
-std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
-                                         int threads, const ToneSettings& settings,
-                                         DensityControl control) {
+namespace {
+
+// The picture of chains 0 .. chainCount - 1 of the job, through RunParallel or RunShared as
+// RenderDensity chooses, handed to tone(cell width, cell height, cellAt) once counted; an empty
+// one when the job cannot run or is cancelled.
+template <typename Result, typename Tone>
+Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
+                  DensityControl control, const Tone& tone) {
     if (!IsRunnable(job)) {
         return {};
     }
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
-    const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     // With fewer points than cells, each thread's own cells would be mostly zero, yet every one
     // is written, read and added: the shared cells cost less memory and time.
     const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
@@ -904,17 +954,51 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
         if (cancelled()) {
             return {};
         }
-        return ToneMapCells(
-            buffer.width, buffer.height, job.supersample, settings,
-            [&buffer](std::size_t i) { return buffer.cells[i]; }, toneThreads, control.cancel);
+        return tone(buffer.width, buffer.height,
+                    [&buffer](std::size_t i) { return buffer.cells[i]; });
     }
     const CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
     if (cancelled()) {
         return {};
     }
-    return ToneMapCells(
-        buffer.width, buffer.height, job.supersample, settings,
-        [&buffer](std::size_t i) { return buffer.At(i); }, toneThreads, control.cancel);
+    return tone(buffer.width, buffer.height, [&buffer](std::size_t i) { return buffer.At(i); });
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
+                                         int threads, const ToneSettings& settings,
+                                         DensityControl control) {
+    const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
+    return RenderWith<std::vector<std::uint32_t>>(
+        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
+            return ToneMapCells(width, height, job.supersample, settings, cellAt, toneThreads,
+                                control.cancel);
+        });
+}
+
+LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount, int threads,
+                                  const ToneSettings& settings, DensityControl control) {
+    const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
+    return RenderWith<LinearPicture>(
+        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
+            return ToneMapCellsLinear(width, height, job.supersample, settings, cellAt, toneThreads,
+                                      control.cancel);
+        });
+}
+
+std::vector<std::uint32_t> PictureBytes(const LinearPicture& picture) {
+    const std::size_t pixels = static_cast<std::size_t>(std::max(picture.width, 0)) *
+                               static_cast<std::size_t>(std::max(picture.height, 0));
+    if (picture.rgb.size() != 3 * pixels) {
+        return {};
+    }
+    std::vector<std::uint32_t> bytes(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const double mean[3] = {picture.rgb[3 * i], picture.rgb[3 * i + 1], picture.rgb[3 * i + 2]};
+        bytes[i] = PixelOf(mean);
+    }
+    return bytes;
 }
 
 std::int64_t PointsForQuality(double pointsPerPixel, int width, int height) {

@@ -150,6 +150,7 @@ struct DensityBuffer {
     int height = 0;  // cells
     std::vector<DensityCell> cells;
     std::int64_t chains = 0;
+    std::int64_t points = 0;  // counted points of those chains, the ones off the picture too
 
     // A zero buffer of the job's supersampled size.
     static DensityBuffer For(const DensityJob& job);
@@ -226,6 +227,7 @@ struct CompactDensity {
     std::vector<Carry> carries;          // by increasing index
     std::vector<std::uint64_t> carried;  // a bit a cell: whether it has a carry
     std::int64_t chains = 0;
+    std::int64_t points = 0;  // counted points of those chains, the ones off the picture too
 
     // The whole counts of cell `index`.
     DensityCell At(std::size_t index) const;
@@ -256,6 +258,20 @@ constexpr std::int64_t PARALLEL_RUN_BUDGET = std::int64_t{256} << 20;
 std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
                                          int threads, const ToneSettings& settings,
                                          DensityControl control = {});
+
+// A tone-mapped picture before its rounding to bytes: three values a pixel (red, green, blue),
+// row by row, each from 0 to 1. The 8-bit picture's channel is floor(value * 255 + 0.5).
+struct LinearPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<float> rgb;
+};
+
+// RenderDensity's picture before the rounding, for deeper files than 8 bits a channel.
+LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount, int threads,
+                                  const ToneSettings& settings, DensityControl control = {});
+// The 8-bit picture of a linear one, 0xAARRGGBB and opaque, as RenderDensity gives it.
+std::vector<std::uint32_t> PictureBytes(const LinearPicture& picture);
 
 // Points for `pointsPerPixel` points per pixel of a width x height picture, rounded up; 0 for
 // anything not positive, at most 2^50.

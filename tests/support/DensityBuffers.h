@@ -7,7 +7,7 @@
 
 #include "FernDensity.h"
 
-// Adds `from` into `into` cell by cell, chains too. False, changing nothing, when their sizes
+// Adds `from` into `into` cell by cell, chains and points too. False, changing nothing, when their sizes
 // differ.
 inline bool Merge(DensityBuffer& into, const DensityBuffer& from) {
     if (into.width != from.width || into.height != from.height ||
@@ -23,6 +23,7 @@ inline bool Merge(DensityBuffer& into, const DensityBuffer& from) {
         to.b += add.b;
     }
     into.chains += from.chains;
+    into.points += from.points;
     return true;
 }
 
@@ -32,6 +33,7 @@ inline DensityBuffer Widened(const CompactDensity& compact) {
     buffer.width = compact.width;
     buffer.height = compact.height;
     buffer.chains = compact.chains;
+    buffer.points = compact.points;
     buffer.cells.resize(compact.cells.size());
     for (std::size_t i = 0; i < compact.cells.size(); ++i) {
         buffer.cells[i] = compact.At(i);
