@@ -7,8 +7,8 @@
 
 #include "FernDensity.h"
 
-// Adds `from` into `into` cell by cell, chains and points too. False, changing nothing, when their sizes
-// differ.
+// Adds `from` into `into` cell by cell, chains and points too. False, changing nothing, when their
+// sizes differ.
 inline bool Merge(DensityBuffer& into, const DensityBuffer& from) {
     if (into.width != from.width || into.height != from.height ||
         into.cells.size() != from.cells.size()) {
