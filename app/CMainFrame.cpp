@@ -86,8 +86,8 @@ void CMainFrame::OnCreate() {
     view_->SetRendering(SavedRendering());
     setCentralWidget(view_);
     AttachView(view_);
-    output_ =
-        new OutputControl(*view_, *this, program_.Notices(), OutputWindow::POINTER_IDLE_MS, this);
+    output_ = new OutputControl(owner_, *view_, *this, program_.Notices(),
+                                OutputWindow::POINTER_IDLE_MS, this);
     connect(output_, &OutputControl::closed, this,
             [this] { Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(false); });
     scenes_ = new Scenes(
@@ -218,6 +218,8 @@ void CMainFrame::BuildMenu() {
     addAction(leaveFullScreen_);
     Action(Ids::ID_VIEW_TRANSFORMATIONS)->setCheckable(true);
     Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setCheckable(true);
+    Action(Ids::ID_VIEW_OUTPUT_BLACKOUT)->setCheckable(true);
+    Action(Ids::ID_VIEW_OUTPUT_FREEZE)->setCheckable(true);
     QAction* toolBarToggle = Action(Ids::ID_VIEW_TOOLBAR);
     QAction* statusBarToggle = Action(Ids::ID_VIEW_STATUS_BAR);
     toolBarToggle->setCheckable(true);
@@ -256,6 +258,7 @@ void CMainFrame::BuildStatusBar() {
         program_.Notices().Show(reason);
     }
     panes_ = new StatusPanes(program_, *statusBar(), *view_, *osc_, this);
+    connect(output_, &OutputControl::frameRateTextChanged, panes_, &StatusPanes::SetOutputPaneText);
     exporter_ = new ExportControl(owner_, program_.Dialogs(), program_.Export(), *document_, *view_,
                                   *panes_, *statusBar(), *this);
     midiLearn_ = new MidiLearn(program_.Midi(), ParametersState::parametersDialog, this);
@@ -515,6 +518,12 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_VIEW_OUTPUT_WINDOW,
          [](CMainFrame& frame, int) { frame.SetOutputShown(!frame.output_->Shown()); }},
+        {Ids::ID_VIEW_OUTPUT_BLACKOUT,
+         [](CMainFrame& frame, int) { frame.output_->SetBlackout(!frame.output_->Blackout()); },
+         [](const CMainFrame& frame, int) { return frame.output_->Shown(); }},
+        {Ids::ID_VIEW_OUTPUT_FREEZE,
+         [](CMainFrame& frame, int) { frame.output_->SetFrozen(!frame.output_->Frozen()); },
+         [](const CMainFrame& frame, int) { return frame.output_->Shown(); }},
         {Ids::ID_VIEW_OUTPUT_SCREEN_FIRST, Ids::ID_VIEW_OUTPUT_SCREEN_LAST,
          [](CMainFrame& frame, int id) {
              frame.output_->ChooseScreen(id - Ids::ID_VIEW_OUTPUT_SCREEN_FIRST);
@@ -563,6 +572,8 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
     Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(output_->Shown());
+    Action(Ids::ID_VIEW_OUTPUT_BLACKOUT)->setChecked(output_->Blackout());
+    Action(Ids::ID_VIEW_OUTPUT_FREEZE)->setChecked(output_->Frozen());
     const bool density = view_->CurrentRendering() == Rendering::Density;
     Action(Ids::ID_VIEW_RENDER_POINTS)->setChecked(!density);
     Action(Ids::ID_VIEW_RENDER_DENSITY)->setChecked(density);

@@ -13,6 +13,8 @@
 namespace {
 
 const QString OUTPUT_SCREEN_KEY = QStringLiteral("Output/Screen");
+const QString OUTPUT_SIZE_KEY = QStringLiteral("Output/Size");
+const QString OUTPUT_FRAMING_KEY = QStringLiteral("Output/Framing");
 
 QString ChosenScreenName() {
     const auto settings = OpenSettings();
@@ -41,11 +43,26 @@ QString ScreenItemText(int index, const QScreen& screen) {
         .arg(geometry.y());
 }
 
+// "Sortie : 60 images/s".
+QString FrameRateText(int framesPerSecond) {
+    return QStringLiteral("Sortie : %1 images/s").arg(framesPerSecond);
+}
+
 }  // namespace
 
-OutputControl::OutputControl(const CVandrelView& view, QWidget& window, StatusNotices& notices,
-                             int pointerIdleMs, QObject* parent)
+OutputSettings LoadOutputSettings() {
+    const auto settings = OpenSettings();
+    if (!settings) {
+        return {};
+    }
+    return ParseOutputSettings(settings->value(OUTPUT_SIZE_KEY).toString(),
+                               settings->value(OUTPUT_FRAMING_KEY).toString());
+}
+
+OutputControl::OutputControl(FernOwner& owner, CVandrelView& view, QWidget& window,
+                             StatusNotices& notices, int pointerIdleMs, QObject* parent)
     : QObject(parent),
+      owner_(owner),
       view_(view),
       window_(window),
       notices_(notices),
@@ -99,10 +116,39 @@ void OutputControl::SetShown(bool shown) {
         return;
     }
     if (output_ == nullptr) {
-        output_ = new OutputWindow(&view_, pointerIdleMs_);
-        connect(output_, &OutputWindow::closed, this, &OutputControl::closed);
+        output_ = new OutputWindow(owner_, &view_, pointerIdleMs_);
+        connect(output_, &OutputWindow::closed, this, [this] {
+            emit frameRateTextChanged(QString());
+            emit closed();
+        });
+        connect(output_, &OutputWindow::frameRateChanged, this,
+                [this](int rate) { emit frameRateTextChanged(FrameRateText(rate)); });
     }
+    output_->SetBlackout(false);
+    output_->SetFrozen(false);
+    output_->SetSettings(LoadOutputSettings());
     Place(Screen());
+    emit frameRateTextChanged(FrameRateText(output_->FrameRate()));
+}
+
+void OutputControl::SetBlackout(bool blackout) {
+    if (Shown()) {
+        output_->SetBlackout(blackout);
+    }
+}
+
+bool OutputControl::Blackout() const {
+    return Shown() && output_->Blackout();
+}
+
+void OutputControl::SetFrozen(bool frozen) {
+    if (Shown()) {
+        output_->SetFrozen(frozen);
+    }
+}
+
+bool OutputControl::Frozen() const {
+    return Shown() && output_->Frozen();
 }
 
 void OutputControl::Place(QScreen* target) {

@@ -5,28 +5,36 @@
 #include "OutputWindow.h"
 
 class CVandrelView;
+class FernOwner;
 class StatusNotices;
 class QMenu;
 class QScreen;
 class QWidget;
 
-// Affichage › Fenêtre de sortie: the view's picture alone, full screen on the output screen,
-// while the main window stays where it is; and Affichage › Écran de sortie, the screens by name
-// and geometry, the choice kept by name in the settings. The output follows screens that come
-// and go.
+// Affichage › Fenêtre de sortie: the figure alone, drawn for the output's own size, full screen
+// on the output screen, while the main window stays where it is; Affichage › Écran de sortie,
+// the screens by name and geometry, the choice kept by name in the settings; Sortie noire and
+// Figer la sortie. The output follows screens that come and go. Its size and framing are read
+// from the settings (Output/Size, Output/Framing) each time it opens.
 class OutputControl : public QObject {
     Q_OBJECT
 
 public:
-    // The output mirrors `view`, and goes elsewhere than `window`'s screen when it can; its
-    // pointer hides after `pointerIdleMs` without moving.
+    // The output shows `owner`'s figure as `view` frames it, and goes elsewhere than
+    // `window`'s screen when it can; its pointer hides after `pointerIdleMs` without moving.
     // Says through `notices` when its screen goes.
-    OutputControl(const CVandrelView& view, QWidget& window, StatusNotices& notices,
+    OutputControl(FernOwner& owner, CVandrelView& view, QWidget& window, StatusNotices& notices,
                   int pointerIdleMs = OutputWindow::POINTER_IDLE_MS, QObject* parent = nullptr);
     ~OutputControl() override;
 
+    // Opening reads the settings and starts neither black nor frozen.
     void SetShown(bool shown);
     bool Shown() const;
+    // Sortie noire and Figer la sortie, while the output is open.
+    void SetBlackout(bool blackout);
+    bool Blackout() const;
+    void SetFrozen(bool frozen);
+    bool Frozen() const;
     // Made at the first opening; null before.
     OutputWindow* Window() const { return output_; }
 
@@ -45,6 +53,8 @@ public:
 signals:
     // The output window closed, by Échap, the window system, the menu or a screen that went.
     void closed();
+    // The status bar's readout: "Sortie : 60 images/s" while the output is open, else empty.
+    void frameRateTextChanged(const QString& text);
 
 private:
     void Place(QScreen* target);
@@ -53,10 +63,15 @@ private:
     // window's is left.
     void FollowScreens();
 
-    const CVandrelView& view_;
+    FernOwner& owner_;
+    CVandrelView& view_;
     QWidget& window_;
     StatusNotices& notices_;
     int pointerIdleMs_;
     OutputWindow* output_ = nullptr;
     QMenu* screenMenu_ = nullptr;
 };
+
+// The output's size and framing as the settings keep them (Output/Size, Output/Framing); the
+// default ones for a missing or senseless value.
+OutputSettings LoadOutputSettings();

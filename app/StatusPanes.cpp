@@ -54,6 +54,10 @@ StatusPanes::StatusPanes(Program& program, QStatusBar& bar, const CVandrelView& 
     };
     connect(&view, &CVandrelView::densityStatusChanged, densityPane_, showDensity);
     showDensity(view.DensityStatusText());
+    outputPane_ = SunkenPane(bar);
+    outputPane_->setObjectName(QStringLiteral("outputPane"));
+    outputPane_->setVisible(false);
+    bar.addPermanentWidget(outputPane_);
     for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
         QLabel* pane = SunkenPane(bar);
         pane->setAlignment(Qt::AlignCenter);
@@ -128,6 +132,15 @@ QString StatusPanes::MessageText() const {
 
 QString StatusPanes::DensityPaneText() const {
     return densityPane_->text();
+}
+
+void StatusPanes::SetOutputPaneText(const QString& text) {
+    outputPane_->setText(text);
+    outputPane_->setVisible(!text.isEmpty());
+}
+
+QString StatusPanes::OutputPaneText() const {
+    return outputPane_->text();
 }
 
 QString StatusPanes::IndicatorText(int pane) const {

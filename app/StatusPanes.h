@@ -36,6 +36,9 @@ public:
     QString MessageText() const;
     // The density picture's quality pane: "Densité : 120 points/pixel", empty in points mode.
     QString DensityPaneText() const;
+    // The output window's frame rate: "Sortie : 60 images/s" while it is open, hidden otherwise.
+    void SetOutputPaneText(const QString& text);
+    QString OutputPaneText() const;
     QString IndicatorText(int pane) const;
     // The MIDI pane: the open input, lit for a moment after each message.
     QString MidiPaneText() const;
@@ -54,6 +57,7 @@ private:
     Program& program_;
     QLabel* messagePane_ = nullptr;
     QLabel* densityPane_ = nullptr;
+    QLabel* outputPane_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     QTimer* lockTimer_ = nullptr;
     QLabel* midiPane_ = nullptr;

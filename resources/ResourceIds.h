@@ -27,6 +27,8 @@ constexpr int ID_VIEW_RENDER_DENSITY = 32792;
 constexpr int ID_MIDI_PRESETS = 32794;
 constexpr int ID_VIEW_RENDER_SETTINGS = 32793;
 constexpr int ID_VIEW_OUTPUT_WINDOW = 32796;
+constexpr int ID_VIEW_OUTPUT_BLACKOUT = 32797;
+constexpr int ID_VIEW_OUTPUT_FREEZE = 32798;
 // Affichage › Écran de sortie: one item per screen; the first id also names the submenu.
 constexpr int ID_VIEW_OUTPUT_SCREEN_FIRST = 32810;
 constexpr int ID_VIEW_OUTPUT_SCREEN_LAST = 32825;

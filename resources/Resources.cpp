@@ -58,6 +58,8 @@ constexpr MenuItem VIEW_MENU[] = {
     {ID_SEPARATOR, "Re&ndu", &RENDERING_MENU},
     {ID_VIEW_OUTPUT_WINDOW, "Fenêtre de &sortie"},
     {ID_VIEW_OUTPUT_SCREEN_FIRST, "É&cran de sortie"},
+    {ID_VIEW_OUTPUT_BLACKOUT, "Sortie n&oire\tF7"},
+    {ID_VIEW_OUTPUT_FREEZE, "Fi&ger la sortie\tF8"},
 };
 
 // "Entrée" is filled with the input ports each time it opens.
@@ -78,12 +80,26 @@ constexpr Popup MENU[] = {
 };
 
 constexpr Accelerator ACCELERATORS[] = {
-    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},       {"Ctrl+X", ID_EDIT_CUT},
-    {"Ctrl+C", ID_EDIT_COPY},   {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
-    {"Ctrl+Y", ID_EDIT_REDO},   {"Ctrl+Shift+Z", ID_EDIT_REDO}, {"F6", ID_NEXT_PANE},
-    {"Shift+F6", ID_PREV_PANE}, {"F11", ID_VIEW_FULL_SCREEN},   {"Ctrl+0", ID_VIEW_FIT},
+    {"Ctrl+N", ID_FILE_NEW},
+    {"Ctrl+O", ID_FILE_OPEN},
+    {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+P", ID_FILE_PRINT},
+    {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Ctrl+X", ID_EDIT_CUT},
+    {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+V", ID_EDIT_PASTE},
+    {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Shift+Del", ID_EDIT_CUT},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Shift+Ins", ID_EDIT_PASTE},
+    {"Ctrl+Y", ID_EDIT_REDO},
+    {"Ctrl+Shift+Z", ID_EDIT_REDO},
+    {"F6", ID_NEXT_PANE},
+    {"Shift+F6", ID_PREV_PANE},
+    {"F11", ID_VIEW_FULL_SCREEN},
+    {"Ctrl+0", ID_VIEW_FIT},
+    {"F7", ID_VIEW_OUTPUT_BLACKOUT},
+    {"F8", ID_VIEW_OUTPUT_FREEZE},
 };
 
 constexpr int TOOLBAR[] = {
@@ -135,6 +151,12 @@ constexpr StringEntry STRINGS[] = {
      "garde les commandes ; Échap la ferme\nFenêtre de sortie"},
     {ID_VIEW_OUTPUT_SCREEN_FIRST,
      "Choisit l'écran sur lequel la fenêtre de sortie s'ouvre en plein écran\nÉcran de sortie"},
+    {ID_VIEW_OUTPUT_BLACKOUT,
+     "Montre du noir sur la sortie au lieu de la fougère, sans la fermer ; F7 de nouveau la "
+     "rallume\nSortie noire"},
+    {ID_VIEW_OUTPUT_FREEZE,
+     "Garde l'image de la sortie telle qu'elle est pendant que la fougère change ; F8 de "
+     "nouveau lui fait suivre la fougère\nFiger la sortie"},
     {ID_MIDI_INPUT, "Choisit l'entrée MIDI dont les contrôleurs remodèlent la fougère"},
     {ID_MIDI_VIRTUAL,
      "Ouvre le port MIDI virtuel « vandrel », auquel d'autres programmes peuvent se connecter"},

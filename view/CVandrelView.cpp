@@ -291,11 +291,56 @@ void CVandrelView::SetRendering(Rendering rendering) {
 }
 
 QImage CVandrelView::ShownPicture() const {
-    return rendering_ == Rendering::Density ? renderer_.Picture().image : canvas_;
+    if (rendering_ != Rendering::Density) {
+        return canvas_;
+    }
+    const QImage& picture = DensityShown().image;
+    if (source_ == nullptr || picture.isNull()) {
+        return picture;
+    }
+    QImage shown(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(shown.rect()), picture, SourceRegion(picture.size()));
+    return shown;
+}
+
+void CVandrelView::ShowDensityOf(const DensityRenderer* source) {
+    if (source == source_) {
+        return;
+    }
+    if (source_ != nullptr) {
+        disconnect(source_, nullptr, this, nullptr);
+    }
+    source_ = source;
+    if (source != nullptr) {
+        connect(source, &DensityRenderer::pictureChanged, this, &CVandrelView::OnDensityPicture);
+        renderer_.Stop();
+    } else {
+        RequestDensity();
+    }
+    if (rendering_ == Rendering::Density) {
+        update();
+        emit densityStatusChanged(DensityStatusText());
+    }
+}
+
+const DensityPicture& CVandrelView::DensityShown() const {
+    return source_ != nullptr ? source_->Picture() : renderer_.Picture();
+}
+
+QRectF CVandrelView::SourceRegion(QSize picture) const {
+    // The source frames the view's region scaled by the smaller ratio of the sides, centred.
+    const double ratio = std::min(double(picture.width()) / std::max(1, width()),
+                                  double(picture.height()) / std::max(1, height()));
+    const QSizeF region(width() * ratio, height() * ratio);
+    return {
+        QPointF((picture.width() - region.width()) / 2, (picture.height() - region.height()) / 2),
+        region};
 }
 
 QString CVandrelView::DensityStatusText() const {
-    const DensityPicture& picture = renderer_.Picture();
+    const DensityPicture& picture = DensityShown();
     if (rendering_ != Rendering::Density || picture.image.isNull()) {
         return {};
     }
@@ -305,7 +350,7 @@ QString CVandrelView::DensityStatusText() const {
 }
 
 void CVandrelView::RequestDensity() {
-    if (rendering_ != Rendering::Density) {
+    if (rendering_ != Rendering::Density || source_ != nullptr) {
         return;
     }
     renderer_.Render(DensityRequestFor(CaptureFern(), owner_.Look(), width(), height()));
@@ -461,13 +506,19 @@ void CVandrelView::paintEvent(QPaintEvent* event) {
         // The newest picture, and the background where it does not reach (a view grown
         // since it was made).
         QPainter painter(this);
-        const QImage& picture = renderer_.Picture().image;
+        const QImage& picture = DensityShown().image;
         const QColor background = QColor::fromRgb(owner_.Look().tone.background);
-        for (const QRect& rect : event->region() - QRegion(picture.rect())) {
-            painter.fillRect(rect, background);
+        if (source_ != nullptr && !picture.isNull()) {
+            painter.setClipRegion(event->region());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(rect()), picture, SourceRegion(picture.size()));
+        } else {
+            for (const QRect& rect : event->region() - QRegion(picture.rect())) {
+                painter.fillRect(rect, background);
+            }
+            painter.setClipRegion(event->region());
+            painter.drawImage(QPoint(0, 0), picture);
         }
-        painter.setClipRegion(event->region());
-        painter.drawImage(QPoint(0, 0), picture);
         if (handlesShown_) {
             PaintOutlines(painter);
         }

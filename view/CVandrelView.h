@@ -99,6 +99,11 @@ public:
     // "Densité : 120 points/pixel" in density mode once a picture has come; empty otherwise.
     QString DensityStatusText() const;
     const DensityRenderer& Renderer() const { return renderer_; }
+    // While `source` is set, in density mode, the view shows its pictures, which frame the
+    // view's region in a picture of another size, scaled down to the view; its own renderer
+    // rests meanwhile. Null: the view's own renderer again.
+    void ShowDensityOf(const DensityRenderer* source);
+    const DensityRenderer* DensitySource() const { return source_; }
 
 signals:
     // ShownPicture changed: a canvas redrawn, a density picture come, the rendering switched.
@@ -155,6 +160,10 @@ private:
     void OnDensityPicture();
     // Pauses the renderer while the window is minimised.
     void FollowWindowState();
+    // The density picture shown: the source's or the view's own renderer's.
+    const DensityPicture& DensityShown() const;
+    // The part of the source's picture that frames the view's region.
+    QRectF SourceRegion(QSize picture) const;
 
     QImage canvas_;
     CSurface surface_;
@@ -172,4 +181,5 @@ private:
     QElapsedTimer lastFrame_;
     Rendering rendering_ = Rendering::Points;
     DensityRenderer renderer_;
+    QPointer<const DensityRenderer> source_;
 };

@@ -105,7 +105,10 @@ FernView RegionView(QSize viewSize, QSize size) {
 }
 
 QImage RenderRegion(QSize viewSize, QSize size) {
-    const FernView placed = RegionView(viewSize, size);
+    return RenderPlaced(RegionView(viewSize, size), size);
+}
+
+QImage RenderPlaced(const FernView& placed, QSize size) {
     // As many points per area of the figure as the view draws, up to what a picture four times
     // as large draws.
     const double ratio = placed.scale / FernModel::scale;

@@ -28,3 +28,7 @@ FernView RegionView(QSize viewSize, QSize size);
 // area of the figure as the view (up to 16 times the table's count); a null image when it does
 // not fit in memory.
 QImage RenderRegion(QSize viewSize, QSize size);
+// The model's figure as `placed` shows it in an image of `size`, with as many points per area of
+// the figure as the view (up to 16 times the table's count), run on a copy of the model; a null
+// image when it does not fit in memory.
+QImage RenderPlaced(const FernView& placed, QSize size);
