@@ -78,7 +78,8 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
     EXPECT_EQ(MenuTexts(2), (std::vector<QString>{
                                 "&Barre d'outils", "Barre d'é&tat", "T&ransformations",
                                 "Paramètres", "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0",
-                                "Re&ndu", "Fenêtre de &sortie", "É&cran de sortie"}));
+                                "Re&ndu", "Fenêtre de &sortie", "É&cran de sortie",
+                                "Sortie n&oire\tF7", "Fi&ger la sortie\tF8"}));
     QMenu* render = frame->menuBar()->actions().at(2)->menu()->actions().at(6)->menu();
     ASSERT_NE(render, nullptr);
     std::vector<QString> renderTexts;

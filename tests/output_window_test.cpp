@@ -545,8 +545,6 @@ TEST_F(OutputWindowTest, ViewSharesTheOutputsDensityPicture) {
              settings.framing =
                  on ? OutputSettings::Framing::Figure : OutputSettings::Framing::View;
              output->SetSettings(settings);
-             QApplication::processEvents();
-             QTest::qWait(40);
          }},
     };
     for (const Way& way : ways) {
@@ -557,7 +555,6 @@ TEST_F(OutputWindowTest, ViewSharesTheOutputsDensityPicture) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return view->Renderer().PicturesShown() > before; }, 10000));
         way.set(false);
-        QTest::qWait(40);
         EXPECT_EQ(view->DensitySource(), &output->Renderer());
     }
     output->close();

@@ -127,6 +127,7 @@ void OutputWindow::SetSettings(const OutputSettings& settings) {
         return;
     }
     settings_ = settings;
+    UpdateSharing();
     ScheduleRefresh();
 }
 
@@ -157,10 +158,10 @@ void OutputWindow::SetBlackout(bool blackout) {
     blackout_ = blackout;
     if (blackout_) {
         renderer_.Stop();
-        UpdateSharing();
     } else {
         ScheduleRefresh();
     }
+    UpdateSharing();
     update();
     emit blackoutChanged(blackout_);
 }
@@ -172,10 +173,10 @@ void OutputWindow::SetFrozen(bool frozen) {
     frozen_ = frozen;
     if (frozen_) {
         renderer_.Stop();
-        UpdateSharing();
     } else {
         ScheduleRefresh();
     }
+    UpdateSharing();
     emit frozenChanged(frozen_);
 }
 
