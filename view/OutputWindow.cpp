@@ -274,7 +274,7 @@ void OutputWindow::UpdateFrameRate() {
         return;
     }
     lastRate_ = rate;
-    qCInfo(outputLog, "output: %d frames/s at %dx%d", rate, PicturePixels().width(),
+    qCInfo(outputLog, "%d frames/s at %dx%d", rate, PicturePixels().width(),
            PicturePixels().height());
     emit frameRateChanged(rate);
 }
