@@ -505,6 +505,24 @@ CRenderSettingsDlg* CMainFrame::RenderSettings() {
     return renderSettings_;
 }
 
+namespace {
+
+// The size an item of Affichage › Taille de la sortie stands for; empty for the screen's.
+QSize OutputItemSize(int id) {
+    switch (id) {
+        case Ids::ID_VIEW_OUTPUT_SIZE_720:
+            return {1280, 720};
+        case Ids::ID_VIEW_OUTPUT_SIZE_1080:
+            return {1920, 1080};
+        case Ids::ID_VIEW_OUTPUT_SIZE_2160:
+            return {3840, 2160};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 bool CMainFrame::OnCmdMsg(int id, bool execute) {
     static constexpr CommandRoute<CMainFrame> routes[] = {
         {Ids::ID_FILE_EXPORT_IMAGE,
@@ -518,6 +536,20 @@ bool CMainFrame::OnCmdMsg(int id, bool execute) {
          [](CMainFrame& frame, int) { frame.ToggleTransformations(); }},
         {Ids::ID_VIEW_OUTPUT_WINDOW,
          [](CMainFrame& frame, int) { frame.SetOutputShown(!frame.output_->Shown()); }},
+        {Ids::ID_VIEW_OUTPUT_SIZE_SCREEN, Ids::ID_VIEW_OUTPUT_SIZE_2160,
+         [](CMainFrame& frame, int id) {
+             OutputSettings settings = LoadOutputSettings();
+             settings.size = OutputItemSize(id);
+             frame.output_->ChooseSettings(settings);
+         }},
+        {Ids::ID_VIEW_OUTPUT_FRAME_VIEW, Ids::ID_VIEW_OUTPUT_FRAME_FIGURE,
+         [](CMainFrame& frame, int id) {
+             OutputSettings settings = LoadOutputSettings();
+             settings.framing = id == Ids::ID_VIEW_OUTPUT_FRAME_FIGURE
+                                    ? OutputSettings::Framing::Figure
+                                    : OutputSettings::Framing::View;
+             frame.output_->ChooseSettings(settings);
+         }},
         {Ids::ID_VIEW_OUTPUT_BLACKOUT,
          [](CMainFrame& frame, int) { frame.output_->SetBlackout(!frame.output_->Blackout()); },
          [](const CMainFrame& frame, int) { return frame.output_->Shown(); }},
@@ -572,6 +604,15 @@ void CMainFrame::UpdateCommandUI() {
     Action(Ids::ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     Action(Ids::ID_VIEW_FULL_SCREEN)->setChecked(fullScreen_);
     Action(Ids::ID_VIEW_OUTPUT_WINDOW)->setChecked(output_->Shown());
+    const OutputSettings outputSettings = LoadOutputSettings();
+    for (int id = Ids::ID_VIEW_OUTPUT_SIZE_SCREEN; id <= Ids::ID_VIEW_OUTPUT_SIZE_2160; ++id) {
+        // A size of its own that the menu does not list leaves every item unchecked.
+        Action(id)->setChecked(OutputItemSize(id) == outputSettings.size);
+    }
+    Action(Ids::ID_VIEW_OUTPUT_FRAME_FIGURE)
+        ->setChecked(outputSettings.framing == OutputSettings::Framing::Figure);
+    Action(Ids::ID_VIEW_OUTPUT_FRAME_VIEW)
+        ->setChecked(outputSettings.framing == OutputSettings::Framing::View);
     Action(Ids::ID_VIEW_OUTPUT_BLACKOUT)->setChecked(output_->Blackout());
     Action(Ids::ID_VIEW_OUTPUT_FREEZE)->setChecked(output_->Frozen());
     const bool density = view_->CurrentRendering() == Rendering::Density;

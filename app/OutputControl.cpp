@@ -59,6 +59,19 @@ OutputSettings LoadOutputSettings() {
                                settings->value(OUTPUT_FRAMING_KEY).toString());
 }
 
+void SaveOutputSettings(const OutputSettings& settings) {
+    if (const auto kept = OpenSettings()) {
+        kept->setValue(
+            OUTPUT_SIZE_KEY,
+            settings.size.isEmpty()
+                ? QStringLiteral("screen")
+                : QStringLiteral("%1x%2").arg(settings.size.width()).arg(settings.size.height()));
+        kept->setValue(OUTPUT_FRAMING_KEY, settings.framing == OutputSettings::Framing::Figure
+                                               ? QStringLiteral("figure")
+                                               : QStringLiteral("view"));
+    }
+}
+
 OutputControl::OutputControl(FernOwner& owner, CVandrelView& view, QWidget& window,
                              StatusNotices& notices, int pointerIdleMs, QObject* parent)
     : QObject(parent),
@@ -129,6 +142,13 @@ void OutputControl::SetShown(bool shown) {
     output_->SetSettings(LoadOutputSettings());
     Place(Screen());
     emit frameRateTextChanged(FrameRateText(output_->FrameRate()));
+}
+
+void OutputControl::ChooseSettings(const OutputSettings& settings) {
+    SaveOutputSettings(settings);
+    if (output_ != nullptr) {
+        output_->SetSettings(settings);
+    }
 }
 
 void OutputControl::SetBlackout(bool blackout) {

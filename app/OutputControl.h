@@ -30,6 +30,9 @@ public:
     // Opening reads the settings and starts neither black nor frozen.
     void SetShown(bool shown);
     bool Shown() const;
+    // Taille de la sortie and Cadrage de la sortie: keeps them in the settings; an open output
+    // follows at once.
+    void ChooseSettings(const OutputSettings& settings);
     // Sortie noire and Figer la sortie, while the output is open.
     void SetBlackout(bool blackout);
     bool Blackout() const;
@@ -75,3 +78,4 @@ private:
 // The output's size and framing as the settings keep them (Output/Size, Output/Framing); the
 // default ones for a missing or senseless value.
 OutputSettings LoadOutputSettings();
+void SaveOutputSettings(const OutputSettings& settings);

@@ -32,6 +32,13 @@ constexpr int ID_VIEW_OUTPUT_FREEZE = 32798;
 // Affichage › Écran de sortie: one item per screen; the first id also names the submenu.
 constexpr int ID_VIEW_OUTPUT_SCREEN_FIRST = 32810;
 constexpr int ID_VIEW_OUTPUT_SCREEN_LAST = 32825;
+// Affichage › Taille de la sortie and Cadrage de la sortie.
+constexpr int ID_VIEW_OUTPUT_SIZE_SCREEN = 32826;
+constexpr int ID_VIEW_OUTPUT_SIZE_720 = 32827;
+constexpr int ID_VIEW_OUTPUT_SIZE_1080 = 32828;
+constexpr int ID_VIEW_OUTPUT_SIZE_2160 = 32829;
+constexpr int ID_VIEW_OUTPUT_FRAME_VIEW = 32830;
+constexpr int ID_VIEW_OUTPUT_FRAME_FIGURE = 32831;
 constexpr int ID_MIDI_OSC = 32795;
 
 constexpr int AFX_IDS_APP_TITLE = 57344;

@@ -48,6 +48,20 @@ constexpr MenuItem RENDERING_ITEMS[] = {
 // Points and Densité are one choice.
 constexpr SubMenu RENDERING_MENU = {RENDERING_ITEMS, true};
 
+constexpr MenuItem OUTPUT_SIZE_ITEMS[] = {
+    {ID_VIEW_OUTPUT_SIZE_SCREEN, "Celle de l'&écran"},
+    {ID_VIEW_OUTPUT_SIZE_720, "1&280 × 720"},
+    {ID_VIEW_OUTPUT_SIZE_1080, "1&920 × 1080"},
+    {ID_VIEW_OUTPUT_SIZE_2160, "&3840 × 2160"},
+};
+constexpr SubMenu OUTPUT_SIZE_MENU = {OUTPUT_SIZE_ITEMS, true};
+
+constexpr MenuItem OUTPUT_FRAMING_ITEMS[] = {
+    {ID_VIEW_OUTPUT_FRAME_VIEW, "Celui de la &vue"},
+    {ID_VIEW_OUTPUT_FRAME_FIGURE, "Toute la &figure"},
+};
+constexpr SubMenu OUTPUT_FRAMING_MENU = {OUTPUT_FRAMING_ITEMS, true};
+
 constexpr MenuItem VIEW_MENU[] = {
     {ID_VIEW_TOOLBAR, "&Barre d'outils"},
     {ID_VIEW_STATUS_BAR, "Barre d'é&tat"},
@@ -58,6 +72,8 @@ constexpr MenuItem VIEW_MENU[] = {
     {ID_SEPARATOR, "Re&ndu", &RENDERING_MENU},
     {ID_VIEW_OUTPUT_WINDOW, "Fenêtre de &sortie"},
     {ID_VIEW_OUTPUT_SCREEN_FIRST, "É&cran de sortie"},
+    {ID_SEPARATOR, "Ta&ille de la sortie", &OUTPUT_SIZE_MENU},
+    {ID_SEPARATOR, "Ca&drage de la sortie", &OUTPUT_FRAMING_MENU},
     {ID_VIEW_OUTPUT_BLACKOUT, "Sortie n&oire\tF7"},
     {ID_VIEW_OUTPUT_FREEZE, "Fi&ger la sortie\tF8"},
 };
@@ -151,6 +167,24 @@ constexpr StringEntry STRINGS[] = {
      "garde les commandes ; Échap la ferme\nFenêtre de sortie"},
     {ID_VIEW_OUTPUT_SCREEN_FIRST,
      "Choisit l'écran sur lequel la fenêtre de sortie s'ouvre en plein écran\nÉcran de sortie"},
+    {ID_VIEW_OUTPUT_SIZE_SCREEN,
+     "L'image de la sortie remplit son écran, à la résolution de l'écran\nSortie à la taille de "
+     "l'écran"},
+    {ID_VIEW_OUTPUT_SIZE_720,
+     "L'image de la sortie est en 1280 × 720 au plus, ses proportions gardées, centrée sur du "
+     "noir\nSortie en 1280 × 720"},
+    {ID_VIEW_OUTPUT_SIZE_1080,
+     "L'image de la sortie est en 1920 × 1080 au plus, ses proportions gardées, centrée sur du "
+     "noir\nSortie en 1920 × 1080"},
+    {ID_VIEW_OUTPUT_SIZE_2160,
+     "L'image de la sortie est en 3840 × 2160 au plus, ses proportions gardées, centrée sur du "
+     "noir\nSortie en 3840 × 2160"},
+    {ID_VIEW_OUTPUT_FRAME_VIEW,
+     "La sortie montre la partie de la figure que montre la vue, avec son zoom et son "
+     "déplacement\nCadrage de la vue"},
+    {ID_VIEW_OUTPUT_FRAME_FIGURE,
+     "La sortie montre toute la figure, quels que soient le zoom et le déplacement de la "
+     "vue\nToute la figure"},
     {ID_VIEW_OUTPUT_BLACKOUT,
      "Montre du noir sur la sortie au lieu de la fougère, sans la fermer ; F7 de nouveau la "
      "rallume\nSortie noire"},

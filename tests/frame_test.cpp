@@ -75,11 +75,12 @@ TEST_F(FrameTest, MenuBarHasTheFrenchMenusInOrder) {
               (std::vector<QString>{"&Annuler\tCtrl+Z", "&Rétablir\tCtrl+Y", "-", "&Couper\tCtrl+X",
                                     "&Copier\tCtrl+C", "C&oller\tCtrl+V", "-",
                                     "Réinitialiser la &fougère"}));
-    EXPECT_EQ(MenuTexts(2), (std::vector<QString>{
-                                "&Barre d'outils", "Barre d'é&tat", "T&ransformations",
-                                "Paramètres", "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0",
-                                "Re&ndu", "Fenêtre de &sortie", "É&cran de sortie",
-                                "Sortie n&oire\tF7", "Fi&ger la sortie\tF8"}));
+    EXPECT_EQ(MenuTexts(2),
+              (std::vector<QString>{
+                  "&Barre d'outils", "Barre d'é&tat", "T&ransformations", "Paramètres",
+                  "&Plein écran\tF11", "A&juster à la fenêtre\tCtrl+0", "Re&ndu",
+                  "Fenêtre de &sortie", "É&cran de sortie", "Ta&ille de la sortie",
+                  "Ca&drage de la sortie", "Sortie n&oire\tF7", "Fi&ger la sortie\tF8"}));
     QMenu* render = frame->menuBar()->actions().at(2)->menu()->actions().at(6)->menu();
     ASSERT_NE(render, nullptr);
     std::vector<QString> renderTexts;

@@ -561,4 +561,40 @@ TEST_F(OutputWindowTest, ViewSharesTheOutputsDensityPicture) {
     EXPECT_EQ(view->DensitySource(), nullptr);
 }
 
+// Taille de la sortie and Cadrage de la sortie keep their choice in the settings, checked in the
+// menu, and an open output follows at once.
+TEST_F(OutputWindowTest, SizeAndFramingItemsKeepTheirChoice) {
+    OutputWindow* output = Open();
+    const QSize window = output->size();
+    struct Case {
+        int item;
+        const char* size;
+        const char* framing;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {Ids::ID_VIEW_OUTPUT_SIZE_1080, "1920x1080", "view",
+         QSize(1920, 1080).scaled(window, Qt::KeepAspectRatio)},
+        {Ids::ID_VIEW_OUTPUT_FRAME_FIGURE, "1920x1080", "figure",
+         QSize(1920, 1080).scaled(window, Qt::KeepAspectRatio)},
+        {Ids::ID_VIEW_OUTPUT_SIZE_SCREEN, "screen", "figure", window},
+        {Ids::ID_VIEW_OUTPUT_FRAME_VIEW, "screen", "view", window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        frame->Action(c.item)->trigger();
+        EXPECT_EQ(QSettings().value(SIZE_KEY).toString(), QString::fromUtf8(c.size));
+        EXPECT_EQ(QSettings().value(FRAMING_KEY).toString(), QString::fromUtf8(c.framing));
+        EXPECT_EQ(output->PictureRect().size(), c.picture);
+        frame->UpdateCommandUI();
+        EXPECT_TRUE(frame->Action(c.item)->isChecked());
+    }
+    // A size the menu does not list checks none of its items.
+    QSettings().setValue(SIZE_KEY, QStringLiteral("800x600"));
+    frame->UpdateCommandUI();
+    for (int id = Ids::ID_VIEW_OUTPUT_SIZE_SCREEN; id <= Ids::ID_VIEW_OUTPUT_SIZE_2160; ++id) {
+        EXPECT_FALSE(frame->Action(id)->isChecked()) << id;
+    }
+}
+
 }  // namespace

@@ -247,7 +247,10 @@ void OutputWindow::Present(QImage picture) {
     if (picture.isNull()) {
         return;
     }
-    picture.setDevicePixelRatio(devicePixelRatioF());
+    // Set only when it differs: on a shared image it would copy the pixels.
+    if (picture.devicePixelRatio() != devicePixelRatioF()) {
+        picture.setDevicePixelRatio(devicePixelRatioF());
+    }
     picture_ = std::move(picture);
     const qint64 now = clock_.elapsed();
     shown_.push_back(now);
