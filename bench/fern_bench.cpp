@@ -7,8 +7,11 @@
 // regeneration, the undo step recorded), to be set beside BM_GenerateFern.
 // BM_DensityAccumulate counts 2^24 points of the start fern into a 1920 x 1080 density picture
 // (hits and colour) on 1, 2 or all the machine's threads (threads:0), by the wall clock, adding
-// into one buffer with the threads' cells kept from run to run as a refining picture does;
-// BM_DensityPlainLoop is the same accumulation as a plain loop of one chain on one thread.
+// into one buffer with the threads' cells kept from run to run as a refining picture does.
+// BM_DensityPlainLoop is its yardstick, the same picture counted as simply as it can be: one
+// chain on one thread, a xorshift generator, the map found by comparing a uniform draw with the
+// running sums of the probabilities, and per pixel a 32-bit count and one float, the sum of the
+// colour index the chain carries.
 //
 //   cmake -S . -B build && cmake --build build -j && build/bench/fern_bench
 #include <benchmark/benchmark.h>
@@ -25,7 +28,6 @@
 #include "FernOwner.h"
 #include "GenerateFernBenchmark.h"
 #include "ModelFigure.h"
-#include "PlainDensity.h"
 #include "PlainFern.h"
 #include "PlainMaps.h"
 
@@ -185,12 +187,49 @@ BENCHMARK(BM_DensityAccumulate)
     ->Unit(benchmark::kMillisecond);
 
 void BM_DensityPlainLoop(benchmark::State& state) {
-    DensityJob job = StartFernDensityJob();
-    job.pointsPerChain = DENSITY_POINTS;
+    const DensityJob job = StartFernDensityJob();
+    const std::size_t mapCount = job.maps.size();
+    // Each map's colour index, k / (n - 1): the chain carries one float, halfway to it each step.
+    std::vector<float> indices(mapCount);
+    for (std::size_t k = 0; k < mapCount; ++k) {
+        indices[k] = static_cast<float>(k) / static_cast<float>(mapCount - 1);
+    }
+    const auto width = static_cast<std::uint32_t>(job.width);
+    const auto height = static_cast<std::uint32_t>(job.height);
+    std::vector<std::uint32_t> hits(std::size_t{width} * height);
+    std::vector<float> colour(std::size_t{width} * height);
+    std::uint64_t random = 0x9E3779B97F4A7C15u;  // xorshift64
+    double x = 0.0;
+    double y = 0.0;
+    float c = 0.0f;
     for (auto _ : state) {
-        PlainDensity plain(job);
-        plain.AddChain(job, 0);
-        benchmark::DoNotOptimize(plain.cells.data());
+        for (std::int64_t i = 0; i < DENSITY_POINTS; ++i) {
+            random ^= random << 13;
+            random ^= random >> 7;
+            random ^= random << 17;
+            const double u = static_cast<double>(random >> 11) * 0x1.0p-53;
+            std::size_t k = 0;
+            while (k + 1 < mapCount && u > job.bounds[k]) {
+                ++k;
+            }
+            const AffineMap& m = job.maps[k];
+            const double nx = m.a * x + m.b * y + m.e;
+            const double ny = m.c * x + m.d * y + m.f;
+            x = nx;
+            y = ny;
+            c = (c + indices[k]) * 0.5f;
+            const auto px =
+                static_cast<std::uint32_t>(static_cast<int>(job.scale * x) + job.originX);
+            const auto py =
+                static_cast<std::uint32_t>(job.originY - static_cast<int>(job.scale * y));
+            if (px < width && py < height) {
+                const std::size_t pixel = std::size_t{py} * width + px;
+                hits[pixel] += 1;
+                colour[pixel] += c;
+            }
+        }
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::DoNotOptimize(colour.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * DENSITY_POINTS);
