@@ -2,9 +2,12 @@
 // and tone-mapped.
 #include "FernDensity.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -53,6 +56,13 @@ struct Prepared {
     std::int64_t edges[MAX_MAPS - 1];
     int mapCount;
     Frame frame;
+    // The edges as 32-bit words for the chains run side by side: an edge that every draw passes
+    // (-1) is counted in `passedByAll` and made one that no draw passes.
+    std::uint32_t edgeWords[MAX_MAPS - 1];
+    int passedByAll;
+    // Whether the cells of the origin are near enough to the picture for the side-by-side chains
+    // to find their cells in 32-bit arithmetic.
+    bool narrowFrame;
 };
 
 Prepared Prepare(const DensityJob& job) {
@@ -74,12 +84,23 @@ Prepared Prepare(const DensityJob& job) {
         p.edges[k] = highest;
     }
     std::fill(p.edges + (p.mapCount - 1), std::end(p.edges), std::int64_t{0xFFFFFFFF});
+    p.passedByAll = 0;
+    for (int k = 0; k < MAX_MAPS - 1; ++k) {
+        if (p.edges[k] < 0) {
+            ++p.passedByAll;
+            p.edgeWords[k] = 0xFFFFFFFFu;
+        } else {
+            p.edgeWords[k] = static_cast<std::uint32_t>(p.edges[k]);
+        }
+    }
     const std::int64_t s = job.supersample;
     p.frame.cellScale = job.scale * static_cast<double>(s);
     p.frame.offsetX = s * (std::int64_t{job.originX} + job.panX);
     p.frame.offsetY = s * (std::int64_t{job.originY} + job.panY);
     p.frame.width = static_cast<std::uint64_t>(job.CellWidth());
     p.frame.height = static_cast<std::uint64_t>(job.CellHeight());
+    constexpr std::int64_t NEAR = std::int64_t{1} << 30;
+    p.narrowFrame = std::abs(p.frame.offsetX) <= NEAR && std::abs(p.frame.offsetY) <= NEAR;
     return p;
 }
 
@@ -216,77 +237,169 @@ inline void Plot(const Frame& frame, const Target& target, double x, double y, f
                static_cast<std::uint32_t>(static_cast<std::int32_t>(b)));
 }
 
-// `lanes` chains from `firstChain` on, step by step side by side: each chain's point depends on
-// its last through a multiplication and two additions, and the chains' independent steps fill
-// each other's waits. The map of a draw is the number of edges below it, found without a branch.
-template <int lanes, int edgeCount, typename Target>
-void RunChains(const Prepared& p, std::int64_t firstChain, std::int64_t points,
-               const Target& target) {
-    // Copies of their own, which no store into the cells can touch: they stay in registers.
-    std::int64_t edge[edgeCount];
-    std::copy(p.edges, p.edges + edgeCount, edge);
-    const Frame frame = p.frame;
-    DensityRandom random[lanes];
-    double x[lanes];
-    double y[lanes];
-    float r[lanes];
-    float g[lanes];
-    float b[lanes];
-    for (int l = 0; l < lanes; ++l) {
-        random[l] = DensityRandom::ForChain(static_cast<std::uint64_t>(firstChain + l));
-        x[l] = 0.0;
-        y[l] = 0.0;
-        r[l] = 0.0f;
-        g[l] = 0.0f;
-        b[l] = 0.0f;
+// Chains run side by side, a lane each, in GCC's vector types: the generators, the choice of
+// map, the affine step, the colour and the cell are computed for all lanes at once, and only the
+// maps' coefficients are fetched and the points counted lane by lane.
+constexpr int LANES = 4;
+using LaneDoubles = double __attribute__((vector_size(8 * LANES)));
+using LaneLongs = std::int64_t __attribute__((vector_size(8 * LANES)));
+using LaneFloats = float __attribute__((vector_size(4 * LANES)));
+using LaneWords = std::uint32_t __attribute__((vector_size(4 * LANES)));
+using LaneInts = std::int32_t __attribute__((vector_size(4 * LANES)));
+
+static_assert(LANES == 4, "Floors works on two halves of two doubles");
+
+// What the processor's truncation gives for a value out of the 32-bit range, or not finite, and
+// for -2^31 itself, which then takes the slow way too.
+constexpr std::uint32_t SATURATED = 0x80000000u;
+
+// The floor of each lane as a 32-bit word, or SATURATED: the truncation, less one where it went
+// up.
+inline void Floors(const LaneDoubles& v, LaneWords& out) {
+    __m128d halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    __m128i words[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i t = _mm_cvttpd_epi32(halves[h]);  // two words, then two zeros
+        const __m128d up = _mm_cmplt_pd(halves[h], _mm_cvtepi32_pd(t));
+        // The comparison's all-ones lanes, narrowed to words, are -1.
+        const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(up), 0x08);
+        const __m128i saturated = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+        words[h] = _mm_add_epi32(t, _mm_andnot_si128(saturated, down));
     }
-    const auto step = [&](int l) {
-        const std::int64_t draw = random[l].Next();
-        int k = 0;
+    const __m128i both = _mm_unpacklo_epi64(words[0], words[1]);
+    std::memcpy(&out, &both, sizeof out);
+}
+
+// Chains firstChain .. firstChain + active - 1 (active from 1 to LANES; the spare lanes run
+// copies of the first that count nothing), step by step side by side. The map of a draw is the
+// number of edges below it, found without a branch. Every lane computes what one chain alone
+// computes, in the same order: the counts are those of the chains run one by one.
+template <int edgeCount, typename Target>
+void RunLanes(const Prepared& p, std::int64_t firstChain, int active, std::int64_t points,
+              const Target& target) {
+    LaneWords s0;
+    LaneWords s1;
+    LaneWords s2;
+    LaneWords s3;
+    for (int l = 0; l < LANES; ++l) {
+        const DensityRandom random =
+            DensityRandom::ForChain(static_cast<std::uint64_t>(firstChain + (l < active ? l : 0)));
+        s0[l] = random.s[0];
+        s1[l] = random.s[1];
+        s2[l] = random.s[2];
+        s3[l] = random.s[3];
+    }
+    std::uint32_t edge[edgeCount];
+    std::copy(p.edgeWords, p.edgeWords + edgeCount, edge);
+    const LaneInts passedByAll = LaneInts{} + p.passedByAll;
+    LaneDoubles x = {};
+    LaneDoubles y = {};
+    LaneFloats r = {};
+    LaneFloats g = {};
+    LaneFloats b = {};
+    const auto step = [&] {
+        const LaneWords sum = s0 + s3;
+        const LaneWords draw = ((sum << 7) | (sum >> 25)) + s0;
+        const LaneWords t = s1 << 9;
+        s2 ^= s0;
+        s3 ^= s1;
+        s1 ^= s2;
+        s0 ^= s3;
+        s2 ^= t;
+        s3 = (s3 << 11) | (s3 >> 21);
+        LaneInts k = passedByAll;
         for (int e = 0; e < edgeCount; ++e) {
-            k += draw > edge[e];
+            k -= (draw > edge[e]);  // a true comparison is -1
         }
-        const MapData& m = p.maps[k];
-        const double nx = (m.a * x[l] + m.b * y[l]) + m.e;
-        const double ny = (m.c * x[l] + m.d * y[l]) + m.f;
-        x[l] = nx;
-        y[l] = ny;
-        r[l] = (r[l] + m.r) * 0.5f;
-        g[l] = (g[l] + m.g) * 0.5f;
-        b[l] = (b[l] + m.bl) * 0.5f;
+        LaneDoubles ma;
+        LaneDoubles mb;
+        LaneDoubles mc;
+        LaneDoubles md;
+        LaneDoubles me;
+        LaneDoubles mf;
+        LaneFloats cr;
+        LaneFloats cg;
+        LaneFloats cb;
+        for (int l = 0; l < LANES; ++l) {
+            const MapData& m = p.maps[k[l]];
+            ma[l] = m.a;
+            mb[l] = m.b;
+            mc[l] = m.c;
+            md[l] = m.d;
+            me[l] = m.e;
+            mf[l] = m.f;
+            cr[l] = m.r;
+            cg[l] = m.g;
+            cb[l] = m.bl;
+        }
+        const LaneDoubles nx = (ma * x + mb * y) + me;
+        const LaneDoubles ny = (mc * x + md * y) + mf;
+        x = nx;
+        y = ny;
+        r = (r + cr) * 0.5f;
+        g = (g + cg) * 0.5f;
+        b = (b + cb) * 0.5f;
     };
     for (int i = 0; i < WARM_UP_STEPS; ++i) {
-        for (int l = 0; l < lanes; ++l) {
-            step(l);
-        }
+        step();
     }
+    const Frame frame = p.frame;
+    const double cellScale = frame.cellScale;
+    const auto offsetX = static_cast<std::uint32_t>(frame.offsetX);
+    const auto offsetY = static_cast<std::uint32_t>(frame.offsetY);
+    const auto width = static_cast<std::uint32_t>(frame.width);
+    const auto height = static_cast<std::uint32_t>(frame.height);
+    const bool narrow = p.narrowFrame;
     for (std::int64_t i = 0; i < points; ++i) {
-        for (int l = 0; l < lanes; ++l) {
-            step(l);
-            Plot(frame, target, x[l], y[l], r[l], g[l], b[l]);
+        step();
+        // The cell as CellOf finds it: the floor of the scaled coordinate, as the truncation less
+        // one where it went up. The processor's truncation gives INT32_MIN for a coordinate out
+        // of the 32-bit range or not finite: such lanes go through CellOf itself. In 32-bit
+        // words, with the origin within 2^30 cells, a cell wraps into the picture only when it
+        // is there.
+        const LaneDoubles sx = cellScale * x;
+        const LaneDoubles sy = cellScale * y;
+        LaneWords fx;
+        LaneWords fy;
+        Floors(sx, fx);
+        Floors(sy, fy);
+        const LaneWords cx = fx + offsetX;
+        const LaneWords cy = offsetY - fy;
+        const LaneWords inside = (cx < width) & (cy < height);
+        const LaneWords index = cy * width + cx;
+        // The carried colour stays within 0 .. COLOUR_ONE: its truncation is defined.
+        const LaneInts ri = __builtin_convertvector(r, LaneInts);
+        const LaneInts gi = __builtin_convertvector(g, LaneInts);
+        const LaneInts bi = __builtin_convertvector(b, LaneInts);
+        for (int l = 0; l < active; ++l) {
+            if (narrow && inside[l] != 0 && fx[l] != SATURATED && fy[l] != SATURATED) [[likely]] {
+                target.Add(index[l], static_cast<std::uint32_t>(ri[l]),
+                           static_cast<std::uint32_t>(gi[l]), static_cast<std::uint32_t>(bi[l]));
+            } else if (!narrow || fx[l] == SATURATED || fy[l] == SATURATED) {
+                Plot(frame, target, x[l], y[l], r[l], g[l], b[l]);
+            }
         }
     }
 }
 
-template <int lanes, typename Target>
-void RunChainsOf(const Prepared& p, std::int64_t firstChain, std::int64_t points,
-                 const Target& target) {
+template <typename Target>
+void RunLanesOf(const Prepared& p, std::int64_t firstChain, int active, std::int64_t points,
+                const Target& target) {
     // The fern's four maps have a run of their own; larger figures round their edges up.
     if (p.mapCount <= 4) {
-        RunChains<lanes, 3>(p, firstChain, points, target);
+        RunLanes<3>(p, firstChain, active, points, target);
     } else if (p.mapCount <= 8) {
-        RunChains<lanes, 7>(p, firstChain, points, target);
+        RunLanes<7>(p, firstChain, active, points, target);
     } else if (p.mapCount <= 16) {
-        RunChains<lanes, 15>(p, firstChain, points, target);
+        RunLanes<15>(p, firstChain, active, points, target);
     } else {
-        RunChains<lanes, MAX_MAPS - 1>(p, firstChain, points, target);
+        RunLanes<MAX_MAPS - 1>(p, firstChain, active, points, target);
     }
 }
 
-constexpr int LANES = 4;
-
-// Runs chains firstChain .. firstChain + chainCount - 1 into `cells`, four at a time while there
-// are four; stops between groups when `cancel` is set. Returns the chains run.
+// Runs chains firstChain .. firstChain + chainCount - 1 into `cells`, LANES at a time; stops
+// between groups when `cancel` is set. Returns the chains run.
 template <typename Target>
 std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int64_t firstChain,
                        std::int64_t chainCount, const Target& target,
@@ -296,14 +409,9 @@ std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int6
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             break;
         }
-        const std::int64_t chain = firstChain + done;
-        if (chainCount - done >= LANES) {
-            RunChainsOf<LANES>(p, chain, pointsPerChain, target);
-            done += LANES;
-        } else {
-            RunChainsOf<1>(p, chain, pointsPerChain, target);
-            done += 1;
-        }
+        const int active = static_cast<int>(std::min<std::int64_t>(LANES, chainCount - done));
+        RunLanesOf(p, firstChain + done, active, pointsPerChain, target);
+        done += active;
     }
     return done;
 }
