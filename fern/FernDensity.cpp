@@ -107,75 +107,6 @@ Prepared Prepare(const DensityJob& job) {
 // Below this size a scaled coordinate truncates inside the 32-bit range; NaN is never below it.
 constexpr double NO_SATURATION = 2147483648.0 - 1024.0;
 
-// A thread counts into cells of half the size of the buffer's, which keeps more of the picture
-// in the caches: 32-bit hits and sums. A cell is set aside when its hits reach SPILL_AT, before
-// any of its sums can pass 2^32 (SPILL_AT * COLOUR_ONE < 2^32), and starts again from zero; all
-// are added into the buffer at the end. Integer additions in any order give the same buffer.
-struct ScratchCell {
-    std::uint32_t hits;
-    std::uint32_t r;
-    std::uint32_t g;
-    std::uint32_t b;
-};
-constexpr std::uint32_t SPILL_AT = 65535;
-static_assert(static_cast<double>(SPILL_AT) * COLOUR_ONE < 4294967296.0);
-
-// The cells a thread moved out of its 32-bit cells as they filled: each cell's index and counts.
-class Sink {
-public:
-    struct Spilled {
-        std::size_t index;
-        DensityCell counts;
-    };
-
-    [[gnu::noinline]] void Spill(ScratchCell& cell, std::size_t index) {
-        spilled_.push_back({index, {cell.hits, cell.r, cell.g, cell.b}});
-        cell = {};
-    }
-
-    void Clear() { spilled_.clear(); }
-
-    const std::vector<Spilled>& SpilledCells() const { return spilled_; }
-
-private:
-    std::vector<Spilled> spilled_;
-};
-
-// What one thread counted: its 32-bit cells, the cells that filled, its whole chains.
-struct Part {
-    std::vector<ScratchCell> cells;
-    Sink sink;
-    std::int64_t chains = 0;
-};
-
-// Adds the part's counts in rows rowBegin .. rowEnd - 1 into the buffer, and leaves the part's
-// cells there zero for the next run.
-void AddRows(DensityBuffer& buffer, Part& part, std::size_t rowBegin, std::size_t rowEnd) {
-    const auto width = static_cast<std::size_t>(buffer.width);
-    const std::size_t begin = rowBegin * width;
-    const std::size_t end = std::min(rowEnd * width, part.cells.size());
-    for (std::size_t i = begin; i < end; ++i) {
-        ScratchCell& cell = part.cells[i];
-        if (cell.hits != 0) {
-            DensityCell& to = buffer.cells[i];
-            to.hits += cell.hits;
-            to.r += cell.r;
-            to.g += cell.g;
-            to.b += cell.b;
-            cell = {};
-        }
-    }
-    for (const Sink::Spilled& spilled : part.sink.SpilledCells()) {
-        if (spilled.index >= begin && spilled.index < end) {
-            DensityCell& to = buffer.cells[spilled.index];
-            to.hits += spilled.counts.hits;
-            to.r += spilled.counts.r;
-            to.g += spilled.counts.g;
-            to.b += spilled.counts.b;
-        }
-    }
-}
-
 // The cell the point (x, y) lands on, or -1 when the picture does not have it.
 inline std::int64_t CellOf(const Frame& frame, double x, double y) {
     const double sx = frame.cellScale * x;
@@ -205,22 +136,6 @@ inline std::int64_t CellOf(const Frame& frame, double x, double y) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(cy) * frame.width +
                                      static_cast<std::uint64_t>(cx));
 }
-
-// Counts into a thread's own 32-bit cells, setting a cell aside in the sink when it fills.
-struct ScratchTarget {
-    ScratchCell* cells;
-    Sink* sink;
-
-    void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
-        ScratchCell& cell = cells[index];
-        cell.r += r;
-        cell.g += g;
-        cell.b += b;
-        if (++cell.hits == SPILL_AT) [[unlikely]] {
-            sink->Spill(cell, index);
-        }
-    }
-};
 
 // Counts the point (x, y) of colour (r, g, b) in its cell, if the picture has it.
 template <typename Target>
@@ -416,11 +331,6 @@ std::int64_t RunGroups(const Prepared& p, std::int64_t pointsPerChain, std::int6
     return done;
 }
 
-std::vector<ScratchCell> ScratchFor(const DensityJob& job) {
-    return std::vector<ScratchCell>(static_cast<std::size_t>(job.CellWidth()) *
-                                    static_cast<std::size_t>(job.CellHeight()));
-}
-
 bool SameSize(const DensityBuffer& buffer, const DensityJob& job) {
     return buffer.width == job.CellWidth() && buffer.height == job.CellHeight() &&
            buffer.cells.size() ==
@@ -450,21 +360,91 @@ void OnThreads(int count, const Work& work) {
     }
 }
 
-// A point gathered for the shared cells: its cell and its colour (each channel at most
-// COLOUR_ONE, so 16 bits).
-struct Gathered {
-    std::uint32_t index;
-    std::uint16_t r;
-    std::uint16_t g;
-    std::uint16_t b;
-};
-static_assert(COLOUR_ONE <= 65535.0f);
-static_assert(MAX_DENSITY_CELLS <= (std::int64_t{1} << 32));
+// The cells are counted a band at a time. A thread keeps its points pending, by band of
+// BAND_CELLS consecutive cells, and adds a band's points in together, under that band's lock when
+// threads share the cells: the band's cells stay in the caches while its points go in, where
+// points added as they come would each miss them. Additions of integers, in any order, give the
+// same sums.
+constexpr int BAND_SHIFT = 14;
+constexpr std::size_t BAND_CELLS = std::size_t{1} << BAND_SHIFT;
+// Points a thread keeps pending for one band; it tries to add them in from half of that, and
+// waits for the band's lock only when they fill it.
+constexpr int PENDING_PER_BAND = 512;
+constexpr int TRY_ADD_AT = PENDING_PER_BAND / 2;
 
-// Points a thread gathers for one block of cells before it adds them in.
-constexpr int GATHERED_PER_BLOCK = 512;
-// The most blocks of cells the shared buffer is cut into.
-constexpr int MOST_BLOCKS = 64;
+// A pending point in 64 bits: its cell within the band and its colour, each channel at most
+// COLOUR_ONE, so 16 bits.
+static_assert(COLOUR_ONE <= 65535.0f);
+static_assert(BAND_SHIFT + 48 <= 64);
+static_assert(MAX_DENSITY_CELLS <= (std::int64_t{1} << 32));
+constexpr std::uint64_t LOCAL_MASK = BAND_CELLS - 1;
+
+inline std::uint64_t Pack(std::size_t local, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return std::uint64_t{local} | std::uint64_t{r} << BAND_SHIFT |
+           std::uint64_t{g} << (BAND_SHIFT + 16) | std::uint64_t{b} << (BAND_SHIFT + 32);
+}
+
+inline std::uint32_t Red(std::uint64_t point) {
+    return static_cast<std::uint32_t>(point >> BAND_SHIFT) & 0xFFFFu;
+}
+inline std::uint32_t Green(std::uint64_t point) {
+    return static_cast<std::uint32_t>(point >> (BAND_SHIFT + 16)) & 0xFFFFu;
+}
+inline std::uint32_t Blue(std::uint64_t point) {
+    return static_cast<std::uint32_t>(point >> (BAND_SHIFT + 32)) & 0xFFFFu;
+}
+
+std::size_t BandsOf(std::size_t cells) {
+    return (cells + BAND_CELLS - 1) >> BAND_SHIFT;
+}
+
+// A band's lock for each band when threads share the cells; nothing to lock for one thread.
+class BandLocks {
+public:
+    BandLocks(std::size_t bands, bool shared) {
+        if (shared) {
+            locks_ = std::make_unique<std::mutex[]>(bands);
+        }
+    }
+
+    // Takes the band's lock, waiting for it when `wait`; false when it is not taken.
+    bool Acquire(std::size_t band, bool wait) {
+        if (!locks_) {
+            return true;
+        }
+        if (wait) {
+            locks_[band].lock();
+            return true;
+        }
+        return locks_[band].try_lock();
+    }
+
+    void Release(std::size_t band) {
+        if (locks_) {
+            locks_[band].unlock();
+        }
+    }
+
+private:
+    std::unique_ptr<std::mutex[]> locks_;
+};
+
+// 64-bit cells: no sum can pass their range.
+struct WideCells {
+    DensityCell* cells;
+
+    void AddBand(std::size_t band, const std::uint64_t* points, int count) const {
+        DensityCell* base = cells + (band << BAND_SHIFT);
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t point = points[i];
+            DensityCell& cell = base[point & LOCAL_MASK];
+            cell.hits += 1;
+            cell.r += Red(point);
+            cell.g += Green(point);
+            cell.b += Blue(point);
+        }
+    }
+};
 
 // A carry out of one 32-bit word: the cell and its word (0 hits, 1 to 3 r, g, b).
 struct CarryEvent {
@@ -472,116 +452,105 @@ struct CarryEvent {
     int word;
 };
 
-// The cells every thread adds into, cut into blocks of 2^blockShift cells, each with its lock
-// and the carries its additions made.
-class SharedCells {
-public:
-    explicit SharedCells(CompactDensity& buffer) : cells_(buffer.cells.data()) {
-        const auto count = static_cast<std::uint64_t>(buffer.cells.size());
-        while ((count >> blockShift_) >= static_cast<std::uint64_t>(MOST_BLOCKS)) {
-            ++blockShift_;
-        }
-        blocks_ = static_cast<int>((count >> blockShift_) + 1);
-        locks_ = std::make_unique<std::mutex[]>(static_cast<std::size_t>(blocks_));
-        carries_.resize(static_cast<std::size_t>(blocks_));
-    }
+// 32-bit words, each carry past 2^32 noted in its band's list: however the additions are
+// ordered, the carries of a word add up to its sum's high part.
+struct CompactCells {
+    CompactDensity::Cell* cells;
+    std::vector<CarryEvent>* carries;  // one list a band
 
-    int Blocks() const { return blocks_; }
-    int BlockShift() const { return blockShift_; }
-
-    // Adds the gathered points of one block.
-    void Add(int block, const Gathered* points, int count) {
-        const std::lock_guard<std::mutex> lock(locks_[static_cast<std::size_t>(block)]);
-        std::vector<CarryEvent>& carries = carries_[static_cast<std::size_t>(block)];
-        constexpr int AHEAD = 8;
+    void AddBand(std::size_t band, const std::uint64_t* points, int count) const {
+        const std::size_t first = band << BAND_SHIFT;
+        CompactDensity::Cell* base = cells + first;
+        std::vector<CarryEvent>& noted = carries[band];
         for (int i = 0; i < count; ++i) {
-            if (i + AHEAD < count) {
-                __builtin_prefetch(&cells_[points[i + AHEAD].index], 1);
+            const std::uint64_t point = points[i];
+            const std::size_t local = point & LOCAL_MASK;
+            CompactDensity::Cell& cell = base[local];
+            const CompactDensity::Cell before = cell;
+            cell.hits += 1;
+            cell.r += Red(point);
+            cell.g += Green(point);
+            cell.b += Blue(point);
+            if ((cell.hits < before.hits) | (cell.r < before.r) | (cell.g < before.g) |
+                (cell.b < before.b)) [[unlikely]] {
+                const std::uint32_t now[4] = {cell.hits, cell.r, cell.g, cell.b};
+                const std::uint32_t was[4] = {before.hits, before.r, before.g, before.b};
+                for (int word = 0; word < 4; ++word) {
+                    if (now[word] < was[word]) {
+                        noted.push_back({first + local, word});
+                    }
+                }
             }
-            const Gathered& point = points[i];
-            CompactDensity::Cell& cell = cells_[point.index];
-            AddWord(cell.hits, 1, point.index, 0, carries);
-            AddWord(cell.r, point.r, point.index, 1, carries);
-            AddWord(cell.g, point.g, point.index, 2, carries);
-            AddWord(cell.b, point.b, point.index, 3, carries);
         }
     }
-
-    // Every block's carries, read once all threads are done.
-    std::vector<CarryEvent> AllCarries() const {
-        std::vector<CarryEvent> all;
-        for (const std::vector<CarryEvent>& carries : carries_) {
-            all.insert(all.end(), carries.begin(), carries.end());
-        }
-        return all;
-    }
-
-private:
-    // A word that wraps past 2^32 notes one carry: however the additions are ordered, the
-    // carries of a word add up to its sum's high part.
-    static void AddWord(std::uint32_t& word, std::uint32_t value, std::size_t index, int which,
-                        std::vector<CarryEvent>& carries) {
-        const std::uint32_t before = word;
-        word = before + value;
-        if (word < before) [[unlikely]] {
-            carries.push_back({index, which});
-        }
-    }
-
-    CompactDensity::Cell* cells_;
-    int blockShift_ = 0;
-    int blocks_ = 1;
-    std::unique_ptr<std::mutex[]> locks_;
-    std::vector<std::vector<CarryEvent>> carries_;
 };
 
-// One thread's gathered points, GATHERED_PER_BLOCK at most for each block of the shared cells.
-class Gatherer {
+// One thread's pending points, PENDING_PER_BAND at most for each band, in storage the caller
+// keeps.
+template <typename Cells>
+class Pending {
 public:
-    explicit Gatherer(SharedCells& shared)
-        : shared_(&shared),
-          shift_(shared.BlockShift()),
-          points_(static_cast<std::size_t>(shared.Blocks()) * GATHERED_PER_BLOCK),
-          counts_(static_cast<std::size_t>(shared.Blocks()), 0) {}
+    Pending(const Cells& cells, BandLocks& locks, std::size_t bands,
+            std::vector<std::uint64_t>& points, std::vector<int>& counts)
+        : cells_(cells), locks_(&locks) {
+        if (points.size() < bands * PENDING_PER_BAND) {
+            points.resize(bands * PENDING_PER_BAND);
+        }
+        counts.assign(bands, 0);
+        points_ = points.data();
+        counts_ = counts.data();
+        bands_ = bands;
+    }
 
     void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-        const std::size_t block = index >> shift_;
-        int& count = counts_[block];
-        points_[block * GATHERED_PER_BLOCK + static_cast<std::size_t>(count)] = {
-            static_cast<std::uint32_t>(index), static_cast<std::uint16_t>(r),
-            static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(b)};
-        if (++count == GATHERED_PER_BLOCK) [[unlikely]] {
-            Flush(block);
+        const std::size_t band = index >> BAND_SHIFT;
+        int& count = counts_[band];
+        points_[band * PENDING_PER_BAND + static_cast<std::size_t>(count)] =
+            Pack(index & LOCAL_MASK, r, g, b);
+        if (++count >= TRY_ADD_AT) [[unlikely]] {
+            AddIn(band, count == PENDING_PER_BAND);
         }
     }
 
-    void FlushAll() {
-        for (std::size_t block = 0; block < counts_.size(); ++block) {
-            Flush(block);
+    // Adds every pending point in.
+    void AddAll() {
+        for (std::size_t band = 0; band < bands_; ++band) {
+            if (counts_[band] > 0) {
+                AddIn(band, true);
+            }
         }
     }
 
 private:
-    [[gnu::noinline]] void Flush(std::size_t block) {
-        if (counts_[block] > 0) {
-            shared_->Add(static_cast<int>(block), &points_[block * GATHERED_PER_BLOCK],
-                         counts_[block]);
-            counts_[block] = 0;
+    [[gnu::noinline]] void AddIn(std::size_t band, bool wait) {
+        if (!locks_->Acquire(band, wait)) {
+            return;  // another thread adds into the band: this one keeps its points a while
         }
+        cells_.AddBand(band, points_ + band * PENDING_PER_BAND, counts_[band]);
+        locks_->Release(band);
+        counts_[band] = 0;
     }
 
-    SharedCells* shared_;
-    int shift_;
-    std::vector<Gathered> points_;
-    std::vector<int> counts_;
+    Cells cells_;
+    BandLocks* locks_;
+    std::uint64_t* points_ = nullptr;
+    int* counts_ = nullptr;
+    std::size_t bands_ = 0;
 };
 
-struct GatherTarget {
-    Gatherer* gatherer;
+template <typename Cells>
+struct PendingTarget {
+    Pending<Cells>* pending;
 
     void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
-        gatherer->Add(index, r, g, b);
+        pending->Add(index, r, g, b);
     }
+};
+
+// A thread's storage for its pending points, kept from run to run.
+struct PendingStorage {
+    std::vector<std::uint64_t> points;
+    std::vector<int> counts;
 };
 
 // Runs the chains' groups of four on `count` threads, each taking the next group from a shared
@@ -865,18 +834,21 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
         buffer = DensityBuffer::For(job);
     }
     const Prepared p = Prepare(job);
-    Part part;
-    part.cells = ScratchFor(job);
+    const std::size_t bands = BandsOf(buffer.cells.size());
+    BandLocks locks(bands, false);
+    PendingStorage storage;
+    Pending<WideCells> pending(WideCells{buffer.cells.data()}, locks, bands, storage.points,
+                               storage.counts);
     const std::int64_t done = RunGroups(p, job.pointsPerChain, firstChain, chainCount,
-                                        ScratchTarget{part.cells.data(), &part.sink}, cancel);
-    AddRows(buffer, part, 0, static_cast<std::size_t>(buffer.height));
+                                        PendingTarget<WideCells>{&pending}, cancel);
+    pending.AddAll();
     buffer.chains += done;
     buffer.points += done * job.pointsPerChain;
     return done;
 }
 
 struct DensityWorkspace::Parts {
-    std::vector<Part> parts;
+    std::vector<PendingStorage> storage;  // one a thread
 };
 
 DensityWorkspace::DensityWorkspace() : parts(std::make_unique<Parts>()) {}
@@ -897,55 +869,42 @@ std::int64_t RunParallel(const DensityJob& job, std::int64_t firstChain, std::in
     if (!workspace.parts) {
         workspace.parts = std::make_unique<DensityWorkspace::Parts>();
     }
-    std::vector<Part>& parts = workspace.parts->parts;
-    const std::size_t cells =
-        static_cast<std::size_t>(job.CellWidth()) * static_cast<std::size_t>(job.CellHeight());
-    if (parts.size() < static_cast<std::size_t>(count)) {
-        parts.resize(static_cast<std::size_t>(count));
+    std::vector<PendingStorage>& storage = workspace.parts->storage;
+    if (storage.size() < static_cast<std::size_t>(count)) {
+        storage.resize(static_cast<std::size_t>(count));
     }
-    for (Part& part : parts) {
-        part.chains = 0;
+    if (!SameSize(into, job)) {
+        into = DensityBuffer::For(job);
     }
-
-    // First every thread runs chains into a part of its own, which it sets up when the size
-    // changed; the calling thread also sets up the result meanwhile, and then runs chains.
+    // Every thread adds its points into the result, a band at a time under the band's lock.
     const Prepared p = Prepare(job);
-    const auto setUp = [&](int t) {
-        if (t == 0 && !SameSize(into, job)) {
-            into = DensityBuffer::For(job);
+    const std::size_t bands = BandsOf(into.cells.size());
+    BandLocks locks(bands, count > 1);
+    std::vector<std::optional<Pending<WideCells>>> pending(static_cast<std::size_t>(count));
+    std::atomic<std::int64_t> ran{0};
+    RunGroupsOnThreads(
+        count, firstChain, chainCount, control,
+        [&](int t) {
+            PendingStorage& own = storage[static_cast<std::size_t>(t)];
+            pending[static_cast<std::size_t>(t)].emplace(WideCells{into.cells.data()}, locks, bands,
+                                                         own.points, own.counts);
+        },
+        [&](int t, std::int64_t first, std::int64_t n) {
+            const std::int64_t done = RunGroups(
+                p, job.pointsPerChain, first, n,
+                PendingTarget<WideCells>{&*pending[static_cast<std::size_t>(t)]}, nullptr);
+            ran.fetch_add(done, std::memory_order_relaxed);
+            return done;
+        });
+    // The points still pending belong to whole chains.
+    for (std::optional<Pending<WideCells>>& own : pending) {
+        if (own) {
+            own->AddAll();
         }
-        Part& part = parts[static_cast<std::size_t>(t)];
-        if (part.cells.size() != cells) {
-            part.cells = ScratchFor(job);
-        }
-    };
-    RunGroupsOnThreads(count, firstChain, chainCount, control, setUp,
-                       [&](int t, std::int64_t first, std::int64_t n) {
-                           Part& part = parts[static_cast<std::size_t>(t)];
-                           const std::int64_t ran =
-                               RunGroups(p, job.pointsPerChain, first, n,
-                                         ScratchTarget{part.cells.data(), &part.sink}, nullptr);
-                           part.chains += ran;
-                           return ran;
-                       });
-
-    // Then each thread adds every part's counts into a band of rows of its own, clearing them.
-    const auto height = static_cast<std::size_t>(into.height);
-    const auto bands = static_cast<std::size_t>(count);
-    OnThreads(count, [&](int t) {
-        const std::size_t band = static_cast<std::size_t>(t);
-        for (std::size_t i = 0; i < bands; ++i) {
-            AddRows(into, parts[i], height * band / bands, height * (band + 1) / bands);
-        }
-    });
-    std::int64_t ran = 0;
-    for (std::size_t i = 0; i < bands; ++i) {
-        ran += parts[i].chains;
-        parts[i].sink.Clear();
     }
-    into.chains += ran;
-    into.points += ran * job.pointsPerChain;
-    return ran;
+    into.chains += ran.load();
+    into.points += ran.load() * job.pointsPerChain;
+    return ran.load();
 }
 
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
@@ -989,28 +948,40 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
     result.carried.resize((result.cells.size() + 63) / 64);
 
     const Prepared p = Prepare(job);
-    SharedCells shared(result);
-    std::vector<std::unique_ptr<Gatherer>> gatherers(static_cast<std::size_t>(count));
+    const std::size_t bands = BandsOf(result.cells.size());
+    BandLocks locks(bands, count > 1);
+    std::vector<std::vector<CarryEvent>> carries(bands);
+    const CompactCells cells{result.cells.data(), carries.data()};
+    std::vector<PendingStorage> storage(static_cast<std::size_t>(count));
+    std::vector<std::optional<Pending<CompactCells>>> pending(static_cast<std::size_t>(count));
     std::atomic<std::int64_t> ran{0};
     RunGroupsOnThreads(
         count, firstChain, chainCount, control,
-        [&](int t) { gatherers[static_cast<std::size_t>(t)] = std::make_unique<Gatherer>(shared); },
+        [&](int t) {
+            PendingStorage& own = storage[static_cast<std::size_t>(t)];
+            pending[static_cast<std::size_t>(t)].emplace(cells, locks, bands, own.points,
+                                                         own.counts);
+        },
         [&](int t, std::int64_t first, std::int64_t n) {
-            Gatherer* gatherer = gatherers[static_cast<std::size_t>(t)].get();
-            const std::int64_t done =
-                RunGroups(p, job.pointsPerChain, first, n, GatherTarget{gatherer}, nullptr);
+            const std::int64_t done = RunGroups(
+                p, job.pointsPerChain, first, n,
+                PendingTarget<CompactCells>{&*pending[static_cast<std::size_t>(t)]}, nullptr);
             ran.fetch_add(done, std::memory_order_relaxed);
             return done;
         });
-    // The points still gathered belong to whole chains.
-    for (const std::unique_ptr<Gatherer>& gatherer : gatherers) {
-        gatherer->FlushAll();
+    // The points still pending belong to whole chains.
+    for (std::optional<Pending<CompactCells>>& own : pending) {
+        if (own) {
+            own->AddAll();
+        }
     }
-    gatherers.clear();
     result.chains = ran.load();
     result.points = result.chains * job.pointsPerChain;
 
-    std::vector<CarryEvent> events = shared.AllCarries();
+    std::vector<CarryEvent> events;
+    for (const std::vector<CarryEvent>& band : carries) {
+        events.insert(events.end(), band.begin(), band.end());
+    }
     std::sort(events.begin(), events.end(),
               [](const CarryEvent& a, const CarryEvent& b) { return a.index < b.index; });
     for (const CarryEvent& event : events) {
@@ -1023,19 +994,30 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
     return result;
 }
 
+namespace {
+
+// What each thread keeps pending: PENDING_PER_BAND points of 8 bytes and a count for every band.
+std::int64_t PendingBytes(const DensityJob& job, int threads) {
+    const auto cells =
+        static_cast<std::size_t>(job.CellWidth()) * static_cast<std::size_t>(job.CellHeight());
+    const auto bands = static_cast<std::int64_t>(BandsOf(cells));
+    return bands *
+           (PENDING_PER_BAND * static_cast<std::int64_t>(sizeof(std::uint64_t)) +
+            static_cast<std::int64_t>(sizeof(int))) *
+           std::clamp(threads, 1, MAX_DENSITY_THREADS);
+}
+
+}  // namespace
+
 std::int64_t ParallelRunBytes(const DensityJob& job, int threads) {
     const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
-    return cells * static_cast<std::int64_t>(sizeof(DensityCell)) +
-           cells * static_cast<std::int64_t>(sizeof(ScratchCell)) *
-               std::clamp(threads, 1, MAX_DENSITY_THREADS);
+    return cells * static_cast<std::int64_t>(sizeof(DensityCell)) + PendingBytes(job, threads);
 }
 
 std::int64_t SharedRunBytes(const DensityJob& job, int threads) {
     const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
-    const std::int64_t gathered =
-        static_cast<std::int64_t>(sizeof(Gathered)) * GATHERED_PER_BLOCK * (MOST_BLOCKS + 1);
     return cells * static_cast<std::int64_t>(sizeof(CompactDensity::Cell)) + cells / 8 +
-           gathered * std::clamp(threads, 1, MAX_DENSITY_THREADS);
+           PendingBytes(job, threads);
 }
 
 namespace {
