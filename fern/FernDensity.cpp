@@ -361,42 +361,59 @@ void OnThreads(int count, const Work& work) {
 }
 
 // The cells are counted a band at a time. A thread keeps its points pending, by band of
-// BAND_CELLS consecutive cells, and adds a band's points in together, under that band's lock when
-// threads share the cells: the band's cells stay in the caches while its points go in, where
-// points added as they come would each miss them. Additions of integers, in any order, give the
-// same sums.
-constexpr int BAND_SHIFT = 14;
-constexpr std::size_t BAND_CELLS = std::size_t{1} << BAND_SHIFT;
+// consecutive cells, and adds a band's points in together, under that band's lock when threads
+// share the cells: the band's cells stay in the caches while its many points go in, where points
+// added as they come would each miss them. Additions of integers, in any order, give the same
+// sums.
+//
+// Bands of 2^12 cells at least, fewer than MOST_BANDS where 2^16-cell bands allow it.
+constexpr int FEWEST_BAND_SHIFT = 12;
+constexpr int MOST_BAND_SHIFT = 16;
+constexpr std::size_t MOST_BANDS = 512;
 // Points a thread keeps pending for one band; it tries to add them in from half of that, and
 // waits for the band's lock only when they fill it.
-constexpr int PENDING_PER_BAND = 512;
+constexpr int PENDING_PER_BAND = 2048;
 constexpr int TRY_ADD_AT = PENDING_PER_BAND / 2;
 
 // A pending point in 64 bits: its cell within the band and its colour, each channel at most
 // COLOUR_ONE, so 16 bits.
 static_assert(COLOUR_ONE <= 65535.0f);
-static_assert(BAND_SHIFT + 48 <= 64);
+static_assert(MOST_BAND_SHIFT + 48 <= 64);
 static_assert(MAX_DENSITY_CELLS <= (std::int64_t{1} << 32));
-constexpr std::uint64_t LOCAL_MASK = BAND_CELLS - 1;
 
-inline std::uint64_t Pack(std::size_t local, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return std::uint64_t{local} | std::uint64_t{r} << BAND_SHIFT |
-           std::uint64_t{g} << (BAND_SHIFT + 16) | std::uint64_t{b} << (BAND_SHIFT + 32);
-}
+// How a picture's cells are cut into bands.
+struct Bands {
+    int shift;
+    std::size_t count;
 
-inline std::uint32_t Red(std::uint64_t point) {
-    return static_cast<std::uint32_t>(point >> BAND_SHIFT) & 0xFFFFu;
-}
-inline std::uint32_t Green(std::uint64_t point) {
-    return static_cast<std::uint32_t>(point >> (BAND_SHIFT + 16)) & 0xFFFFu;
-}
-inline std::uint32_t Blue(std::uint64_t point) {
-    return static_cast<std::uint32_t>(point >> (BAND_SHIFT + 32)) & 0xFFFFu;
-}
+    static Bands Of(std::size_t cells) {
+        int shift = FEWEST_BAND_SHIFT;
+        while (shift < MOST_BAND_SHIFT && (cells >> shift) >= MOST_BANDS) {
+            ++shift;
+        }
+        return {shift, (cells + (std::size_t{1} << shift) - 1) >> shift};
+    }
 
-std::size_t BandsOf(std::size_t cells) {
-    return (cells + BAND_CELLS - 1) >> BAND_SHIFT;
-}
+    std::uint64_t Pack(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+        const std::uint64_t local = index & ((std::size_t{1} << shift) - 1);
+        return local | (std::uint64_t{r} | std::uint64_t{g} << 16 | std::uint64_t{b} << 32)
+                           << shift;
+    }
+};
+
+// A pending point unpacked: its cell within the band and its colour.
+struct Unpacked {
+    std::size_t local;
+    std::uint32_t r;
+    std::uint32_t g;
+    std::uint32_t b;
+
+    Unpacked(std::uint64_t point, int shift)
+        : local(point & ((std::uint64_t{1} << shift) - 1)),
+          r(static_cast<std::uint32_t>(point >> shift) & 0xFFFFu),
+          g(static_cast<std::uint32_t>(point >> (shift + 16)) & 0xFFFFu),
+          b(static_cast<std::uint32_t>(point >> (shift + 32)) & 0xFFFFu) {}
+};
 
 // A band's lock for each band when threads share the cells; nothing to lock for one thread.
 class BandLocks {
@@ -433,15 +450,15 @@ private:
 struct WideCells {
     DensityCell* cells;
 
-    void AddBand(std::size_t band, const std::uint64_t* points, int count) const {
-        DensityCell* base = cells + (band << BAND_SHIFT);
+    void AddBand(std::size_t band, int shift, const std::uint64_t* points, int count) const {
+        DensityCell* base = cells + (band << shift);
         for (int i = 0; i < count; ++i) {
-            const std::uint64_t point = points[i];
-            DensityCell& cell = base[point & LOCAL_MASK];
+            const Unpacked point(points[i], shift);
+            DensityCell& cell = base[point.local];
             cell.hits += 1;
-            cell.r += Red(point);
-            cell.g += Green(point);
-            cell.b += Blue(point);
+            cell.r += point.r;
+            cell.g += point.g;
+            cell.b += point.b;
         }
     }
 };
@@ -458,19 +475,19 @@ struct CompactCells {
     CompactDensity::Cell* cells;
     std::vector<CarryEvent>* carries;  // one list a band
 
-    void AddBand(std::size_t band, const std::uint64_t* points, int count) const {
-        const std::size_t first = band << BAND_SHIFT;
+    void AddBand(std::size_t band, int shift, const std::uint64_t* points, int count) const {
+        const std::size_t first = band << shift;
         CompactDensity::Cell* base = cells + first;
         std::vector<CarryEvent>& noted = carries[band];
         for (int i = 0; i < count; ++i) {
-            const std::uint64_t point = points[i];
-            const std::size_t local = point & LOCAL_MASK;
+            const Unpacked point(points[i], shift);
+            const std::size_t local = point.local;
             CompactDensity::Cell& cell = base[local];
             const CompactDensity::Cell before = cell;
             cell.hits += 1;
-            cell.r += Red(point);
-            cell.g += Green(point);
-            cell.b += Blue(point);
+            cell.r += point.r;
+            cell.g += point.g;
+            cell.b += point.b;
             if ((cell.hits < before.hits) | (cell.r < before.r) | (cell.g < before.g) |
                 (cell.b < before.b)) [[unlikely]] {
                 const std::uint32_t now[4] = {cell.hits, cell.r, cell.g, cell.b};
@@ -490,23 +507,22 @@ struct CompactCells {
 template <typename Cells>
 class Pending {
 public:
-    Pending(const Cells& cells, BandLocks& locks, std::size_t bands,
-            std::vector<std::uint64_t>& points, std::vector<int>& counts)
-        : cells_(cells), locks_(&locks) {
-        if (points.size() < bands * PENDING_PER_BAND) {
-            points.resize(bands * PENDING_PER_BAND);
+    Pending(const Cells& cells, BandLocks& locks, Bands bands, std::vector<std::uint64_t>& points,
+            std::vector<int>& counts)
+        : cells_(cells), locks_(&locks), bands_(bands) {
+        if (points.size() < bands.count * PENDING_PER_BAND) {
+            points.resize(bands.count * PENDING_PER_BAND);
         }
-        counts.assign(bands, 0);
+        counts.assign(bands.count, 0);
         points_ = points.data();
         counts_ = counts.data();
-        bands_ = bands;
     }
 
     void Add(std::size_t index, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-        const std::size_t band = index >> BAND_SHIFT;
+        const std::size_t band = index >> bands_.shift;
         int& count = counts_[band];
         points_[band * PENDING_PER_BAND + static_cast<std::size_t>(count)] =
-            Pack(index & LOCAL_MASK, r, g, b);
+            bands_.Pack(index, r, g, b);
         if (++count >= TRY_ADD_AT) [[unlikely]] {
             AddIn(band, count == PENDING_PER_BAND);
         }
@@ -514,7 +530,7 @@ public:
 
     // Adds every pending point in.
     void AddAll() {
-        for (std::size_t band = 0; band < bands_; ++band) {
+        for (std::size_t band = 0; band < bands_.count; ++band) {
             if (counts_[band] > 0) {
                 AddIn(band, true);
             }
@@ -526,16 +542,16 @@ private:
         if (!locks_->Acquire(band, wait)) {
             return;  // another thread adds into the band: this one keeps its points a while
         }
-        cells_.AddBand(band, points_ + band * PENDING_PER_BAND, counts_[band]);
+        cells_.AddBand(band, bands_.shift, points_ + band * PENDING_PER_BAND, counts_[band]);
         locks_->Release(band);
         counts_[band] = 0;
     }
 
     Cells cells_;
     BandLocks* locks_;
+    Bands bands_;
     std::uint64_t* points_ = nullptr;
     int* counts_ = nullptr;
-    std::size_t bands_ = 0;
 };
 
 template <typename Cells>
@@ -834,8 +850,8 @@ std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int
         buffer = DensityBuffer::For(job);
     }
     const Prepared p = Prepare(job);
-    const std::size_t bands = BandsOf(buffer.cells.size());
-    BandLocks locks(bands, false);
+    const Bands bands = Bands::Of(buffer.cells.size());
+    BandLocks locks(bands.count, false);
     PendingStorage storage;
     Pending<WideCells> pending(WideCells{buffer.cells.data()}, locks, bands, storage.points,
                                storage.counts);
@@ -878,8 +894,8 @@ std::int64_t RunParallel(const DensityJob& job, std::int64_t firstChain, std::in
     }
     // Every thread adds its points into the result, a band at a time under the band's lock.
     const Prepared p = Prepare(job);
-    const std::size_t bands = BandsOf(into.cells.size());
-    BandLocks locks(bands, count > 1);
+    const Bands bands = Bands::Of(into.cells.size());
+    BandLocks locks(bands.count, count > 1);
     std::vector<std::optional<Pending<WideCells>>> pending(static_cast<std::size_t>(count));
     std::atomic<std::int64_t> ran{0};
     RunGroupsOnThreads(
@@ -948,9 +964,9 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
     result.carried.resize((result.cells.size() + 63) / 64);
 
     const Prepared p = Prepare(job);
-    const std::size_t bands = BandsOf(result.cells.size());
-    BandLocks locks(bands, count > 1);
-    std::vector<std::vector<CarryEvent>> carries(bands);
+    const Bands bands = Bands::Of(result.cells.size());
+    BandLocks locks(bands.count, count > 1);
+    std::vector<std::vector<CarryEvent>> carries(bands.count);
     const CompactCells cells{result.cells.data(), carries.data()};
     std::vector<PendingStorage> storage(static_cast<std::size_t>(count));
     std::vector<std::optional<Pending<CompactCells>>> pending(static_cast<std::size_t>(count));
@@ -1000,7 +1016,7 @@ namespace {
 std::int64_t PendingBytes(const DensityJob& job, int threads) {
     const auto cells =
         static_cast<std::size_t>(job.CellWidth()) * static_cast<std::size_t>(job.CellHeight());
-    const auto bands = static_cast<std::int64_t>(BandsOf(cells));
+    const auto bands = static_cast<std::int64_t>(Bands::Of(cells).count);
     return bands *
            (PENDING_PER_BAND * static_cast<std::int64_t>(sizeof(std::uint64_t)) +
             static_cast<std::int64_t>(sizeof(int))) *

@@ -143,6 +143,24 @@ std::vector<ChainCase> ChainCases() {
     away.originY = std::numeric_limits<std::int32_t>::max();
     away.pointsPerChain = 1000;
     cases.push_back({"runaway map", away, 0, 5, false});
+    // The same, its sign flipping at each step, with the origin in the picture: the points
+    // pass out of the 32-bit range on either side, then become infinite and not a number.
+    DensityJob flipping = away;
+    flipping.maps = {{-1.05, 0, 0, -1.05, 1, -1}};
+    flipping.originX = 10;
+    flipping.originY = 10;
+    flipping.pointsPerChain = 20000;
+    cases.push_back({"runaway map with the origin in the picture", flipping, 0, 5, false});
+
+    // A picture of many thousand cells a row, whose last rows end inside a band of cells.
+    DensityJob wide = SmallFernJob(2);
+    wide.width = 2500;
+    wide.height = 31;
+    wide.scale = 3.0;
+    wide.originX = 1250;
+    wide.originY = 30;
+    wide.pointsPerChain = 20000;
+    cases.push_back({"a wide picture", wide, 2, 9, true});
 
     // Every point on one cell: its count passes what a thread's 32-bit cell holds many times.
     DensityJob still;
