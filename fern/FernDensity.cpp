@@ -3,6 +3,7 @@
 #include "FernDensity.h"
 
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -380,6 +381,7 @@ constexpr int TRY_ADD_AT = PENDING_PER_BAND / 2;
 static_assert(COLOUR_ONE <= 65535.0f);
 static_assert(MOST_BAND_SHIFT + 48 <= 64);
 static_assert(MAX_DENSITY_CELLS <= (std::int64_t{1} << 32));
+static_assert(FEWEST_BAND_SHIFT >= CompactDensity::PAGE_SHIFT);
 
 // How a picture's cells are cut into bands.
 struct Bands {
@@ -471,8 +473,11 @@ struct CarryEvent {
 
 // 32-bit words, each carry past 2^32 noted in its band's list: however the additions are
 // ordered, the carries of a word add up to its sum's high part.
+// A band's pages are its own (a band is 2^12 cells at least, a page 2^8), so that its lock
+// guards their bytes in `reached` too.
 struct CompactCells {
     CompactDensity::Cell* cells;
+    std::uint8_t* reached;             // a byte a page of cells
     std::vector<CarryEvent>* carries;  // one list a band
 
     void AddBand(std::size_t band, int shift, const std::uint64_t* points, int count) const {
@@ -482,6 +487,7 @@ struct CompactCells {
         for (int i = 0; i < count; ++i) {
             const Unpacked point(points[i], shift);
             const std::size_t local = point.local;
+            reached[(first + local) >> CompactDensity::PAGE_SHIFT] = 1;
             CompactDensity::Cell& cell = base[local];
             const CompactDensity::Cell before = cell;
             cell.hits += 1;
@@ -832,6 +838,32 @@ bool IsRunnable(const DensityJob& job) {
            job.pointsPerChain <= (std::int64_t{1} << 40);
 }
 
+namespace {
+
+// Below this, zeroed memory comes from the heap; above, from pages of its own.
+constexpr std::size_t PAGED_BYTES = std::size_t{1} << 20;
+
+}  // namespace
+
+void* AllocateZeroed(std::size_t bytes) {
+    if (bytes < PAGED_BYTES) {
+        return std::calloc(std::max<std::size_t>(bytes, 1), 1);
+    }
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void FreeZeroed(void* memory, std::size_t bytes) {
+    if (memory == nullptr) {
+        return;
+    }
+    if (bytes < PAGED_BYTES) {
+        std::free(memory);
+    } else {
+        munmap(memory, bytes);
+    }
+}
+
 DensityBuffer DensityBuffer::For(const DensityJob& job) {
     DensityBuffer buffer;
     buffer.width = job.CellWidth();
@@ -935,6 +967,9 @@ DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::i
 }
 
 DensityCell CompactDensity::At(std::size_t index) const {
+    if ((index >> PAGE_SHIFT) < reached.size() && reached[index >> PAGE_SHIFT] == 0) {
+        return {};
+    }
     const Cell& low = cells[index];
     DensityCell cell{low.hits, low.r, low.g, low.b};
     if (((carried[index >> 6] >> (index & 63)) & 1) != 0) {
@@ -959,15 +994,17 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
     CompactDensity result;
     result.width = job.CellWidth();
     result.height = job.CellHeight();
-    result.cells.resize(static_cast<std::size_t>(result.width) *
-                        static_cast<std::size_t>(result.height));
+    result.cells = ZeroedArray<CompactDensity::Cell>(static_cast<std::size_t>(result.width) *
+                                                     static_cast<std::size_t>(result.height));
+    result.reached.resize((result.cells.size() + CompactDensity::PAGE_CELLS - 1) >>
+                          CompactDensity::PAGE_SHIFT);
     result.carried.resize((result.cells.size() + 63) / 64);
 
     const Prepared p = Prepare(job);
     const Bands bands = Bands::Of(result.cells.size());
     BandLocks locks(bands.count, count > 1);
     std::vector<std::vector<CarryEvent>> carries(bands.count);
-    const CompactCells cells{result.cells.data(), carries.data()};
+    const CompactCells cells{result.cells.data(), result.reached.data(), carries.data()};
     std::vector<PendingStorage> storage(static_cast<std::size_t>(count));
     std::vector<std::optional<Pending<CompactCells>>> pending(static_cast<std::size_t>(count));
     std::atomic<std::int64_t> ran{0};
@@ -1050,8 +1087,8 @@ Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
-    // With fewer points than cells, each thread's own cells would be mostly zero, yet every one
-    // is written, read and added: the shared cells cost less memory and time.
+    // With fewer points than cells, most cells stay zero: their 32-bit shared cells, half the
+    // size, cost less memory and time to tone-map.
     const std::int64_t cells = std::int64_t{job.CellWidth()} * job.CellHeight();
     const bool sparse = static_cast<double>(chainCount) * static_cast<double>(job.pointsPerChain) <
                         static_cast<double>(cells);
