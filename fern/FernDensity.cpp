@@ -282,17 +282,20 @@ void RunLanes(const Prepared& p, std::int64_t firstChain, int active, std::int64
         Floors(sy, fy);
         const LaneWords cx = fx + offsetX;
         const LaneWords cy = offsetY - fy;
-        const LaneWords inside = (cx < width) & (cy < height);
+        // Lanes found here, and lanes for CellOf: every lane when the origin is far.
+        const LaneWords slow =
+            narrow ? LaneWords((fx == SATURATED) | (fy == SATURATED)) : LaneWords{} - 1u;
+        const LaneWords counted = (cx < width) & (cy < height) & ~slow;
         const LaneWords index = cy * width + cx;
         // The carried colour stays within 0 .. COLOUR_ONE: its truncation is defined.
         const LaneInts ri = __builtin_convertvector(r, LaneInts);
         const LaneInts gi = __builtin_convertvector(g, LaneInts);
         const LaneInts bi = __builtin_convertvector(b, LaneInts);
         for (int l = 0; l < active; ++l) {
-            if (narrow && inside[l] != 0 && fx[l] != SATURATED && fy[l] != SATURATED) [[likely]] {
+            if (counted[l] != 0) [[likely]] {
                 target.Add(index[l], static_cast<std::uint32_t>(ri[l]),
                            static_cast<std::uint32_t>(gi[l]), static_cast<std::uint32_t>(bi[l]));
-            } else if (!narrow || fx[l] == SATURATED || fy[l] == SATURATED) {
+            } else if (slow[l] != 0) [[unlikely]] {
                 Plot(frame, target, x[l], y[l], r[l], g[l], b[l]);
             }
         }
