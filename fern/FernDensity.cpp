@@ -451,6 +451,9 @@ private:
     std::unique_ptr<std::mutex[]> locks_;
 };
 
+// A band's points ask for their cells this many points ahead, so that the loads overlap.
+constexpr int PREFETCH_AHEAD = 8;
+
 // 64-bit cells: no sum can pass their range.
 struct WideCells {
     DensityCell* cells;
@@ -458,6 +461,9 @@ struct WideCells {
     void AddBand(std::size_t band, int shift, const std::uint64_t* points, int count) const {
         DensityCell* base = cells + (band << shift);
         for (int i = 0; i < count; ++i) {
+            if (i + PREFETCH_AHEAD < count) {
+                __builtin_prefetch(&base[Unpacked(points[i + PREFETCH_AHEAD], shift).local], 1);
+            }
             const Unpacked point(points[i], shift);
             DensityCell& cell = base[point.local];
             cell.hits += 1;
@@ -488,6 +494,9 @@ struct CompactCells {
         CompactDensity::Cell* base = cells + first;
         std::vector<CarryEvent>& noted = carries[band];
         for (int i = 0; i < count; ++i) {
+            if (i + PREFETCH_AHEAD < count) {
+                __builtin_prefetch(&base[Unpacked(points[i + PREFETCH_AHEAD], shift).local], 1);
+            }
             const Unpacked point(points[i], shift);
             const std::size_t local = point.local;
             reached[(first + local) >> CompactDensity::PAGE_SHIFT] = 1;
