@@ -51,6 +51,12 @@ struct Frame {
     std::uint64_t height;
 };
 
+// The draws' slices for figures of many maps, and the fewest maps that take their map from them.
+constexpr int SLICE_SHIFT = 20;
+constexpr int MAP_SLICES = 1 << (32 - SLICE_SHIFT);
+constexpr int TABLED_FROM = 9;
+static_assert(MAX_MAPS <= 127);
+
 // Everything a run needs, set up once from the job.
 struct Prepared {
     MapData maps[MAX_MAPS];
@@ -64,6 +70,9 @@ struct Prepared {
     // Whether the cells of the origin are near enough to the picture for the side-by-side chains
     // to find their cells in 32-bit arithmetic.
     bool narrowFrame;
+    // For figures of more than TABLED_FROM maps, the map of every draw in each slice of 2^20
+    // draws, found once, or -1 where an edge cuts the slice and the edges decide draw by draw.
+    std::int8_t mapOfSlice[MAP_SLICES];
 };
 
 Prepared Prepare(const DensityJob& job) {
@@ -100,6 +109,19 @@ Prepared Prepare(const DensityJob& job) {
     p.frame.offsetY = s * (std::int64_t{job.originY} + job.panY);
     p.frame.width = static_cast<std::uint64_t>(job.CellWidth());
     p.frame.height = static_cast<std::uint64_t>(job.CellHeight());
+    if (p.mapCount >= TABLED_FROM) {
+        for (int slice = 0; slice < MAP_SLICES; ++slice) {
+            const std::int64_t low = std::int64_t{slice} << SLICE_SHIFT;
+            const std::int64_t high = low + (std::int64_t{1} << SLICE_SHIFT) - 1;
+            int k = 0;
+            bool cut = false;
+            for (const std::int64_t edge : p.edges) {
+                k += low > edge;
+                cut = cut || (edge >= low && edge < high);
+            }
+            p.mapOfSlice[slice] = static_cast<std::int8_t>(cut ? -1 : k);
+        }
+    }
     constexpr std::int64_t NEAR = std::int64_t{1} << 30;
     p.narrowFrame = std::abs(p.frame.offsetX) <= NEAR && std::abs(p.frame.offsetY) <= NEAR;
     return p;
@@ -224,9 +246,24 @@ void RunLanes(const Prepared& p, std::int64_t firstChain, int active, std::int64
         s0 ^= s3;
         s2 ^= t;
         s3 = (s3 << 11) | (s3 >> 21);
-        LaneInts k = passedByAll;
-        for (int e = 0; e < edgeCount; ++e) {
-            k -= (draw > edge[e]);  // a true comparison is -1
+        LaneInts k;
+        if constexpr (edgeCount + 1 >= TABLED_FROM) {
+            // The map of the draw's slice, or the edges' count where one cuts it.
+            for (int l = 0; l < LANES; ++l) {
+                int map = p.mapOfSlice[draw[l] >> SLICE_SHIFT];
+                if (map < 0) [[unlikely]] {
+                    map = p.passedByAll;
+                    for (int e = 0; e < edgeCount; ++e) {
+                        map += draw[l] > edge[e];
+                    }
+                }
+                k[l] = map;
+            }
+        } else {
+            k = passedByAll;
+            for (int e = 0; e < edgeCount; ++e) {
+                k -= (draw > edge[e]);  // a true comparison is -1
+            }
         }
         LaneDoubles ma;
         LaneDoubles mb;
