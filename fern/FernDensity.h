@@ -13,10 +13,16 @@
 // never read the model.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "FernFile.h"
@@ -134,6 +140,58 @@ bool IsRunnable(const DensityJob& job);
 // instead of being refused. 1 when none fits, where IsRunnable decides.
 int FittingSupersample(int width, int height, int wanted);
 
+// Zeroed memory for large arrays of counts, taken from the system page by page: a page that is
+// never read nor written takes no memory. Returns nullptr when there is none.
+void* AllocateZeroed(std::size_t bytes);
+void FreeZeroed(void* memory, std::size_t bytes);
+
+// A fixed number of zero elements in zeroed memory, for cells of which a figure may reach only
+// a part: the pages no point reaches are never taken as long as nothing reads them.
+template <typename T>
+class ZeroedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    ZeroedArray() = default;
+    explicit ZeroedArray(std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<T*>(AllocateZeroed(count * sizeof(T)));
+        if (data_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        size_ = count;
+    }
+    ~ZeroedArray() { FreeZeroed(data_, size_ * sizeof(T)); }
+    ZeroedArray(const ZeroedArray& other) : ZeroedArray(other.size_) {
+        if (size_ > 0) {
+            std::memcpy(data_, other.data_, size_ * sizeof(T));
+        }
+    }
+    ZeroedArray(ZeroedArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    ZeroedArray& operator=(ZeroedArray other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // One supersampled cell: its hits and, per channel, the sum of the colours of its hits.
 struct DensityCell {
     std::uint64_t hits = 0;
@@ -159,9 +217,11 @@ struct DensityBuffer {
 };
 
 // Runs chains firstChain .. firstChain + chainCount - 1 of the job into `buffer` (a buffer of
-// another size is replaced by a zero one of the job's). Chains run four at a time, interleaved;
-// between groups, `cancel` (when given) is read and a true stops the run. Returns the chains run,
-// all whole, and adds them to buffer.chains. An unrunnable job runs nothing.
+// another size is replaced by a zero one of the job's), on the calling thread. Chains run four
+// side by side; their points are kept pending by band of cells and added into the buffer a band
+// at a time, with no scratch the size of the picture. Between groups of chains, `cancel` (when
+// given) is read and a true stops the run. Returns the chains run, all whole, and adds them to
+// buffer.chains. An unrunnable job runs nothing.
 std::int64_t Accumulate(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
                         DensityBuffer& buffer, const std::atomic<bool>* cancel = nullptr);
 
@@ -174,16 +234,17 @@ struct DensityControl {
 
 // The chains firstChain .. firstChain + chainCount - 1 on `threads` threads (clamped to 1 ..
 // MAX_DENSITY_THREADS, and to the groups of four chains there are), the calling thread among
-// them. Each thread takes the next group of chains from a shared counter and counts into 32-bit
-// cells of its own; at the end each thread adds every thread's counts into a band of rows of the
-// result. Not cancelled, the result is the same whatever the thread count; cancelled, it holds
-// the whole chains that were run. An unrunnable job gives an empty buffer.
+// them. Each thread takes the next group of chains from a shared counter and keeps its points
+// pending by band of cells, then adds a band's points into the result under that band's lock.
+// Integer additions in any order give the same sums: not cancelled, the result is the same
+// whatever the thread count; cancelled, it holds the whole chains that were run. An unrunnable
+// job gives an empty buffer.
 DensityBuffer RunParallel(const DensityJob& job, std::int64_t firstChain, std::int64_t chainCount,
                           int threads, DensityControl control = {});
 
-// Scratch a caller keeps between parallel runs: each thread's own cells, allocated once for a
-// picture's size and left zero by every run, so that a run of the same size neither allocates
-// nor clears them. One run at a time uses a workspace.
+// Scratch a caller keeps between parallel runs: each thread's pending points, allocated once
+// for a picture's size, so that a run of the same size does not allocate them. One run at a time
+// uses a workspace.
 class DensityWorkspace {
 public:
     DensityWorkspace();
@@ -223,7 +284,14 @@ struct CompactDensity {
 
     int width = 0;   // cells
     int height = 0;  // cells
-    std::vector<Cell> cells;
+    // A page of cells is PAGE_CELLS of them, from the first on; `reached` has a byte a page, not
+    // zero when a point reached the page. The cells of a page no point reached are zero and
+    // never read, so that they take no memory.
+    static constexpr int PAGE_SHIFT = 8;
+    static constexpr std::size_t PAGE_CELLS = std::size_t{1} << PAGE_SHIFT;
+
+    ZeroedArray<Cell> cells;
+    std::vector<std::uint8_t> reached;
     std::vector<Carry> carries;          // by increasing index
     std::vector<std::uint64_t> carried;  // a bit a cell: whether it has a carry
     std::int64_t chains = 0;
@@ -234,8 +302,8 @@ struct CompactDensity {
 };
 
 // The chains firstChain .. firstChain + chainCount - 1 on `threads` threads into one buffer of
-// 32-bit cells that the threads share. Each thread gathers its points by blocks of cells and adds
-// a block's points in under that block's lock, noting every sum that passes 2^32. Integer
+// 32-bit cells that the threads share. Each thread keeps its points pending by band of cells and
+// adds a band's points in under that band's lock, noting every sum that passes 2^32. Integer
 // additions in any order, with their carries counted, give the counts RunParallel gives, whatever
 // the thread count; cancelled, it holds the whole chains that were run. An unrunnable job gives
 // an empty buffer.
@@ -243,7 +311,8 @@ CompactDensity RunShared(const DensityJob& job, std::int64_t firstChain, std::in
                          int threads, DensityControl control = {});
 
 // The memory RunParallel takes for the job on `threads` threads (its result and every thread's
-// cells), and RunShared's (its shared cells and every thread's gathered points), in bytes.
+// pending points), and RunShared's (its shared cells and every thread's pending points), in
+// bytes, at most: pages of cells that no point reaches are never taken.
 std::int64_t ParallelRunBytes(const DensityJob& job, int threads);
 std::int64_t SharedRunBytes(const DensityJob& job, int threads);
 // RenderDensity runs RunParallel while it takes at most this, else RunShared.

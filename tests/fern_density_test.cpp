@@ -121,6 +121,32 @@ std::vector<ChainCase> ChainCases() {
     }
     cases.push_back({"eight maps", carpet, 5, 6, true});
 
+    // 32 maps around a ring: the map of most draws comes from their slice of the draws' range,
+    // the edges of equal probabilities fall on slices' first draws.
+    FernFigure ring;
+    for (int k = 0; k < 32; ++k) {
+        const double angle = 2.0 * 3.141592653589793 * k / 32.0;
+        ring.maps.push_back({0.3 * std::cos(3.0 * angle), -0.3 * std::sin(3.0 * angle),
+                             0.3 * std::sin(3.0 * angle), 0.3 * std::cos(3.0 * angle),
+                             std::cos(angle), std::sin(angle)});
+        ring.bounds.push_back((k + 1) / 32.0);
+    }
+    DensityJob ringJob = DensityJobFor(ring, FernView{30.0, 0, 0}, 100, 100);
+    ringJob.originX = 50;
+    ringJob.originY = 50;
+    ringJob.pointsPerChain = 3000;
+    for (int k = 0; k < 32; ++k) {
+        ringJob.colours.push_back({k / 31.0f, 1 - k / 31.0f, 0.25f});
+    }
+    cases.push_back({"a ring of 32 maps", ringJob, 2, 6, true});
+    // Uneven bounds that cut slices, with a spare bound.
+    DensityJob uneven = ringJob;
+    for (int k = 0; k < 32; ++k) {
+        uneven.bounds[static_cast<std::size_t>(k)] = std::pow((k + 1) / 32.0, 1.7) - 1e-9;
+    }
+    uneven.bounds.push_back(1.0);
+    cases.push_back({"a ring of 32 maps, uneven", uneven, 0, 5, true});
+
     // Bounds that are negative, not a number, above 1 or decreasing: the first map whose bound
     // the draw does not exceed still decides.
     DensityJob odd = SmallFernJob(1);
@@ -143,6 +169,24 @@ std::vector<ChainCase> ChainCases() {
     away.originY = std::numeric_limits<std::int32_t>::max();
     away.pointsPerChain = 1000;
     cases.push_back({"runaway map", away, 0, 5, false});
+    // The same, its sign flipping at each step, with the origin in the picture: the points
+    // pass out of the 32-bit range on either side, then become infinite and not a number.
+    DensityJob flipping = away;
+    flipping.maps = {{-1.05, 0, 0, -1.05, 1, -1}};
+    flipping.originX = 10;
+    flipping.originY = 10;
+    flipping.pointsPerChain = 20000;
+    cases.push_back({"runaway map with the origin in the picture", flipping, 0, 5, false});
+
+    // A picture of many thousand cells a row, whose last rows end inside a band of cells.
+    DensityJob wide = SmallFernJob(2);
+    wide.width = 2500;
+    wide.height = 31;
+    wide.scale = 3.0;
+    wide.originX = 1250;
+    wide.originY = 30;
+    wide.pointsPerChain = 20000;
+    cases.push_back({"a wide picture", wide, 2, 9, true});
 
     // Every point on one cell: its count passes what a thread's 32-bit cell holds many times.
     DensityJob still;

@@ -3,8 +3,7 @@
 // One chain of the density picture written as a plain loop, with nothing taken from the engine
 // but the job's fields: its own generator (xoshiro128++ seeded through SplitMix64), the map
 // chosen by comparing the draw as a double with each bound in turn, and each hit added to cells
-// of its own. The reference the engine's buffers are checked against, and the yardstick for its
-// speed.
+// of its own. The reference the engine's buffers are checked against.
 
 #include <array>
 #include <cmath>
