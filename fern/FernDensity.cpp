@@ -752,8 +752,8 @@ std::int64_t SharedRunBytes(const DensityJob& job, int threads) {
 namespace {
 
 // The picture of chains 0 .. chainCount - 1 of the job, through RunParallel or RunShared as
-// RenderDensity chooses, handed to tone(cell width, cell height, cellAt) once counted; an empty
-// one when the job cannot run or is cancelled.
+// RenderDensity chooses, handed to tone(cell width, cell height, points, cellAt) once counted; an
+// empty one when the job cannot run or is cancelled.
 template <typename Result, typename Tone>
 Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
                   DensityControl control, const Tone& tone) {
@@ -773,14 +773,15 @@ Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
         if (cancelled()) {
             return {};
         }
-        return tone(buffer.width, buffer.height,
+        return tone(buffer.width, buffer.height, buffer.points,
                     [&buffer](std::size_t i) { return buffer.cells[i]; });
     }
     const CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
     if (cancelled()) {
         return {};
     }
-    return tone(buffer.width, buffer.height, [&buffer](std::size_t i) { return buffer.At(i); });
+    return tone(buffer.width, buffer.height, buffer.points,
+                [&buffer](std::size_t i) { return buffer.At(i); });
 }
 
 }  // namespace
@@ -790,9 +791,10 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
                                          DensityControl control) {
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     return RenderWith<std::vector<std::uint32_t>>(
-        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
-            return ToneMapCells(width, height, job.supersample, settings, cellAt, toneThreads,
-                                control.cancel);
+        job, chainCount, threads, control,
+        [&](int width, int height, std::int64_t points, const auto& cellAt) {
+            return ToneMapCells(width, height, points, job.supersample, settings, cellAt,
+                                toneThreads, control.cancel);
         });
 }
 
@@ -800,9 +802,10 @@ LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount
                                   const ToneSettings& settings, DensityControl control) {
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     return RenderWith<LinearPicture>(
-        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
-            return ToneMapCellsLinear(width, height, job.supersample, settings, cellAt, toneThreads,
-                                      control.cancel);
+        job, chainCount, threads, control,
+        [&](int width, int height, std::int64_t points, const auto& cellAt) {
+            return ToneMapCellsLinear(width, height, points, job.supersample, settings, cellAt,
+                                      toneThreads, control.cancel);
         });
 }
 
