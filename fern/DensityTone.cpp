@@ -43,7 +43,7 @@ constexpr std::uint64_t TABLED_HITS = 4096;
 // which is 1 at DENSITY_FULL times the mean; a cell that holds a given share of the points keeps
 // its density as the picture refines.
 constexpr double DENSITY_KNEE = 0.05;
-constexpr double DENSITY_FULL = 40.0;
+constexpr double DENSITY_FULL = 20.0;
 
 // A Gaussian is cut where it falls below e^-2 of its peak, at two deviations.
 constexpr double GAUSSIAN_REACH = 2.0;
@@ -96,6 +96,12 @@ public:
         densities_.resize(TABLED_HITS);
         for (std::size_t n = 0; n < TABLED_HITS; ++n) {
             densities_[n] = static_cast<float>(DensityOf(static_cast<double>(n)));
+        }
+        if (highlight_ > 0.0) {
+            shoulder_.resize(static_cast<std::size_t>(SHOULDER_END * SHOULDER_STEPS) + 1);
+            for (std::size_t i = 0; i < shoulder_.size(); ++i) {
+                shoulder_[i] = static_cast<float>(ExactShoulder(i / double{SHOULDER_STEPS}));
+            }
         }
         SetUpFilter(settings.filterRadius);
         SetUpEstimator(settings);
@@ -160,13 +166,27 @@ private:
 
     // Densities up to about 1 pass; above, they approach 1 as a / (1 + a^(1/h))^h does, h the
     // highlight power, so that denser cells stay brighter than less dense ones. 0 clips.
+    // Below SHOULDER_END the shoulder is interpolated in a table of SHOULDER_STEPS entries a
+    // unit of density: it is smooth, and two powers a pixel would cost more than the rest.
     float Shoulder(float a) const {
         if (highlight_ == 0.0) {
             return std::min(a, 1.0f);
         }
-        const double s = static_cast<double>(a);
-        return static_cast<float>(s / std::pow(1.0 + std::pow(s, 1.0 / highlight_), highlight_));
+        if (a < SHOULDER_END) {
+            const float at = a * SHOULDER_STEPS;
+            const auto i = static_cast<std::size_t>(at);
+            const float share = at - static_cast<float>(i);
+            return shoulder_[i] + share * (shoulder_[i + 1] - shoulder_[i]);
+        }
+        return static_cast<float>(ExactShoulder(static_cast<double>(a)));
     }
+
+    double ExactShoulder(double a) const {
+        return a / std::pow(1.0 + std::pow(a, 1.0 / highlight_), highlight_);
+    }
+
+    static constexpr float SHOULDER_END = 16.0f;
+    static constexpr float SHOULDER_STEPS = 256.0f;
 
     void SetUpFilter(double radius) {
         const int s = supersample_;
@@ -248,6 +268,7 @@ private:
     double perHit_;
     double scale_;
     std::vector<float> densities_;
+    std::vector<float> shoulder_;
     int filterReach_ = 0;
     std::vector<float> filterTaps_;
     double estimatorRadius_ = 0.0;

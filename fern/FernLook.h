@@ -25,7 +25,7 @@ struct ToneSettings {
     bool earlyClip = false;
     // How softly a density above full brightness approaches it: 0 clips at full brightness, so
     // dense regions turn flat; larger values keep their differences visible.
-    double highlightPower = 1.0;
+    double highlightPower = 0.3;
     // Cells a pixel on each side in exports and renders: 1 to 4, or 0 for the program's choice.
     int supersample = 0;
 

@@ -38,13 +38,13 @@ ToneSettings Plain(std::uint32_t background) {
     return tone;
 }
 
-// The density at which a cell is at full brightness: 40 times the points a cell.
-constexpr double FULL_SHARE = 40.0;
+// The density at which a cell is at full brightness: 20 times the points a cell.
+constexpr double FULL_SHARE = 20.0;
 
 TEST(ToneMapTest, AFullCellIsItsColourAndAnEmptyOneTheBackground) {
-    // Three cells, 1000 points a cell: the third holds 40 times that, full brightness.
+    // Three cells, 1000 points a cell: the third holds 20 times that, full brightness.
     DensityBuffer buffer = Cells(3, 1, 3000);
-    buffer.cells[2] = Hits(40000, 65535, 13107, 0);  // (1, 0.2, 0)
+    buffer.cells[2] = Hits(20000, 65535, 13107, 0);  // (1, 0.2, 0)
     EXPECT_EQ(ToneMap(buffer, 1, Plain(0x000000)),
               (std::vector<std::uint32_t>{0xFF000000, 0xFF000000, 0xFFFF3300}));
     EXPECT_EQ(ToneMap(buffer, 1, Plain(0xFFFFFF)),
@@ -89,7 +89,7 @@ TEST(ToneMapTest, GammaVibrancyAndBrightness) {
     // A full cell at brightness 1/4 has alpha 1/4.
     DensityBuffer buffer = Cells(2, 1, 2000);
     buffer.cells[0] = Hits(80000, 0, 0, 65535);
-    buffer.cells[1] = Hits(40000, 52428, 16384, 0);  // (0.8, 0.25, 0)
+    buffer.cells[1] = Hits(20000, 52428, 16384, 0);  // (0.8, 0.25, 0)
     struct Case {
         double brightness, vibrancy;
         std::uint32_t pixel;
@@ -109,14 +109,14 @@ TEST(ToneMapTest, GammaVibrancyAndBrightness) {
 }
 
 TEST(ToneMapTest, HighlightPowerKeepsDenseRegionsApart) {
-    // Cells at 1, 2 and 4 times full brightness: clipped they are one flat colour; with a
+    // Cells at 2, 3 and 4 times full brightness: clipped they are one flat colour; with a
     // highlight power they stay in the order of their densities, the densest the brightest.
     DensityBuffer buffer = Cells(3, 1, 3000);
-    buffer.cells[0] = Hits(40000, 65535, 65535, 65535);
-    buffer.cells[1] = Hits(40000 * 40, 65535, 65535, 65535);
-    buffer.cells[2] = Hits(40000 * 40 * 40, 65535, 65535, 65535);
+    buffer.cells[0] = Hits(20000, 65535, 65535, 65535);
+    buffer.cells[1] = Hits(20000 * 20, 65535, 65535, 65535);
+    buffer.cells[2] = Hits(20000 * 20 * 20, 65535, 65535, 65535);
     ToneSettings tone = Plain(0x000000);
-    tone.brightness = 2.0;  // the densities are 2, 4 and 6
+    tone.brightness = 2.0;  // the densities are about 2, 3 and 4
     const std::vector<std::uint32_t> clipped = ToneMap(buffer, 1, tone);
     EXPECT_EQ(clipped, std::vector<std::uint32_t>(3, 0xFFFFFFFF));
     for (const double power : {0.25, 1.0, 4.0}) {
@@ -132,7 +132,7 @@ TEST(ToneMapTest, SupersampledCellsAreAveragedIntoPixels) {
     // Two pixels of 2 x 2 cells; one cell of the first is full, in pure red. With gamma 1 the
     // early clip and the late one agree.
     DensityBuffer buffer = Cells(4, 2, 8);
-    buffer.cells[4] = Hits(40, 65535, 0, 0);
+    buffer.cells[4] = Hits(20, 65535, 0, 0);
     for (const bool early : {false, true}) {
         SCOPED_TRACE(early);
         ToneSettings settings = Plain(0xFFFFFF);
@@ -238,7 +238,7 @@ struct Reference {
 };
 
 TEST(ToneMapTest, FilterAndEstimationMatchTheirDefinition) {
-    // A 12 x 10 picture of cells with a few hit ones, 3 points a cell: 120 hits are full. On
+    // A 12 x 10 picture of cells with a few hit ones, 3 points a cell: 60 hits are full. On
     // black at gamma 1, with every density below 1, a pixel's channel is its a * c.
     constexpr int W = 12;
     constexpr int H = 10;
@@ -280,7 +280,7 @@ TEST(ToneMapTest, FilterAndEstimationMatchTheirDefinition) {
                 reference.cells.push_back({0, 0, 0, 0});
                 continue;
             }
-            // The log scale, 1 at 40 times the points a cell.
+            // The log scale, 1 at 20 times the points a cell.
             const double n = static_cast<double>(cell.hits);
             const double a =
                 BRIGHTNESS * std::log1p(n / (perCell * 0.05)) / std::log1p(FULL_SHARE / 0.05);

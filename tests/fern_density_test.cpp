@@ -383,7 +383,10 @@ TEST(DensityCellsTest, AFlatFigureGivesFlatCountsAndAFlatPicture) {
                 darkest = std::min(darkest, red);
             }
         }
-        EXPECT_LE(lightest - darkest, 3);
+        // The square holds a quarter of the points at 2.4 times the mean a cell, where the tone
+        // curve is steeper than at the busiest cells: about 3% of noise in a cell's hits moves
+        // it by up to 2 levels either way.
+        EXPECT_LE(lightest - darkest, 5);
     }
 }
 
