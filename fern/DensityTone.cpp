@@ -466,9 +466,14 @@ void ToneBand(const ToneChain& chain, const CellCounts& counts, int py0, int py1
     }
 }
 
+// floor(value * 255 + 0.5), from 0 to 255: truncation floors the positive values, and is far
+// cheaper than std::floor at three a pixel.
 std::uint32_t ChannelByte(double value) {
-    const auto byte = static_cast<std::uint32_t>(std::floor(value * 255.0 + 0.5));
-    return std::min<std::uint32_t>(byte, 255);
+    const double scaled = value * 255.0 + 0.5;
+    if (!(scaled >= 1.0)) {
+        return 0;  // NaN too
+    }
+    return scaled >= 255.0 ? 255u : static_cast<std::uint32_t>(scaled);
 }
 
 // An opaque 0xAARRGGBB pixel of channels from 0 to 1, each rounded from its value as a float,
