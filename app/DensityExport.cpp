@@ -24,8 +24,10 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
     request.job.originX = FERN_ORIGIN_X * factor;
     request.job.originY = FERN_ORIGIN_Y * factor;
     const std::int64_t pixels = std::int64_t{size.width()} * size.height();
-    request.job.supersample =
-        FittingSupersample(size.width(), size.height(), pixels <= SUPERSAMPLED_PIXELS ? 2 : 1);
+    // The look's supersampling, else 2 x 2 cells a pixel up to SUPERSAMPLED_PIXELS pixels.
+    const int wanted =
+        look.tone.supersample > 0 ? look.tone.supersample : (pixels <= SUPERSAMPLED_PIXELS ? 2 : 1);
+    request.job.supersample = FittingSupersample(size.width(), size.height(), wanted);
     for (std::size_t k = 0; k < request.job.colours.size(); ++k) {
         const std::uint32_t rgb = MapRgb(look, static_cast<int>(k));
         request.job.colours[k] = DensityColour::FromRgb8(static_cast<std::uint8_t>(rgb >> 16),

@@ -25,8 +25,8 @@ struct DensityPictureRequest {
 // The qualities an export offers, in points per pixel: a picture to keep, a finer one, one for
 // print.
 constexpr double EXPORT_QUALITIES[] = {300.0, 1000.0, 4000.0};
-// Pictures of at most this many pixels count 2 x 2 cells a pixel, which smooths their edges;
-// larger ones count one cell a pixel and stay within memory.
+// Unless the look sets its supersampling, pictures of at most this many pixels count 2 x 2 cells
+// a pixel, which smooths their edges; larger ones count one cell a pixel and stay within memory.
 constexpr std::int64_t SUPERSAMPLED_PIXELS = std::int64_t{1} << 22;
 
 // The request for `figure` (its maps, bounds and view) in `look`'s colours and tone: a picture

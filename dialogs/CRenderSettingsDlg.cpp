@@ -1,5 +1,6 @@
 #include "CRenderSettingsDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -50,7 +51,40 @@ constexpr SettingInfo INFOS[CRenderSettingsDlg::SETTINGS] = {
     {"&Vivacité :", "le réglage de la vivacité", MIN_VIBRANCY, MAX_VIBRANCY, false,
      [](const FernLook& look) { return look.tone.vibrancy; },
      [](FernLook& look, double v) { look.tone.vibrancy = v; }},
+    {"&Hautes lumières :", "le réglage des hautes lumières", 0.0, MAX_HIGHLIGHT_POWER, false,
+     [](const FernLook& look) { return look.tone.highlightPower; },
+     [](FernLook& look, double v) { look.tone.highlightPower = v; }},
+    {"F&iltre (pixels) :", "le réglage du filtre", 0.0, MAX_FILTER_RADIUS, false,
+     [](const FernLook& look) { return look.tone.filterRadius; },
+     [](FernLook& look, double v) { look.tone.filterRadius = v; }},
+    {"&Estimation, rayon :", "le réglage du rayon de l'estimation", 0.0, MAX_ESTIMATOR_RADIUS,
+     false, [](const FernLook& look) { return look.tone.estimatorRadius; },
+     [](FernLook& look, double v) { look.tone.estimatorRadius = v; }},
+    {"Estimation, rayon mi&nimal :", "le réglage du rayon minimal de l'estimation", 0.0,
+     MAX_ESTIMATOR_RADIUS, false, [](const FernLook& look) { return look.tone.estimatorMinimum; },
+     [](FernLook& look, double v) { look.tone.estimatorMinimum = v; }},
+    {"Estimation, &courbe :", "le réglage de la courbe de l'estimation", 0.0, MAX_ESTIMATOR_CURVE,
+     false, [](const FernLook& look) { return look.tone.estimatorCurve; },
+     [](FernLook& look, double v) { look.tone.estimatorCurve = v; }},
 };
+
+// The tool tips of the settings, in their order.
+const char* const TIPS[CRenderSettingsDlg::SETTINGS] = {
+    "La luminosité des images en densité",
+    "Le gamma des images en densité",
+    "La part de la couleur des zones denses",
+    "0 sature les zones les plus denses en une couleur unie ; plus haut, elles gardent leur relief",
+    "L'écart du flou gaussien qui adoucit chaque pixel, en pixels ; 0 pour aucun",
+    "Le flou des zones peu denses, en pixels, qui se resserre là où les points s'accumulent ; 0 "
+    "pour aucun",
+    "Le flou que gardent les zones les plus denses, en pixels",
+    "La vitesse à laquelle le flou se resserre quand la densité croît",
+};
+
+// The gestures of the controls after the sliders'.
+constexpr int QUALITY_GESTURE = CRenderSettingsDlg::SETTINGS;
+constexpr int EARLY_CLIP_GESTURE = CRenderSettingsDlg::SETTINGS + 1;
+constexpr int SUPERSAMPLE_GESTURE = CRenderSettingsDlg::SETTINGS + 2;
 
 const SettingInfo& Info(CRenderSettingsDlg::Setting setting) {
     return INFOS[setting];
@@ -145,7 +179,7 @@ CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
     setObjectName(QStringLiteral("renderSettings"));
     setWindowTitle(QStringLiteral("Réglages du rendu"));
     auto* layout = new QVBoxLayout(this);
-    // A grid, so that the three sliders line up and have one length whatever their spin boxes
+    // A grid, so that the sliders line up and have one length whatever their spin boxes
     // show.
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
@@ -155,6 +189,8 @@ CRenderSettingsDlg::CRenderSettingsDlg(FernOwner& owner, QWidget* parent)
         AddSetting(grid, row++, static_cast<Setting>(k));
     }
     grid->setColumnStretch(1, 1);
+    AddEarlyClip(grid, row++);
+    AddSupersample(grid, row++);
     AddQuality(grid, row);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -203,6 +239,7 @@ void CRenderSettingsDlg::AddSetting(QGridLayout* grid, int row, Setting setting)
     // keystroke.
     spin->setKeyboardTracking(false);
     // The shortcut goes to the slider, which the arrow keys then move; Tab reaches the box.
+    slider->setToolTip(QString::fromUtf8(TIPS[setting]));
     AddLabel(this, grid, row, QString::fromUtf8(info.label), slider);
     grid->addWidget(slider, row, 1);
     grid->addWidget(spin, row, 2);
@@ -241,8 +278,46 @@ void CRenderSettingsDlg::AddQuality(QGridLayout* grid, int row) {
         }
         FernLook look = owner_.Look();
         look.targetQuality = value;
-        // The quality's gesture comes after the three sliders'.
-        ChangeLook(look, "le réglage de la qualité visée", {GestureKind::RenderSetting, SETTINGS});
+        ChangeLook(look, "le réglage de la qualité visée",
+                   {GestureKind::RenderSetting, QUALITY_GESTURE});
+    });
+}
+
+void CRenderSettingsDlg::AddEarlyClip(QGridLayout* grid, int row) {
+    earlyClip_ = new QCheckBox(QStringLiteral("&Écrêter avant le filtre"), this);
+    earlyClip_->setToolTip(QStringLiteral(
+        "Termine chaque point de l'image avant de le filtrer : des bords plus nets"));
+    grid->addWidget(earlyClip_, row, 1, 1, 2);
+    connect(earlyClip_, &QCheckBox::toggled, this, [this](bool checked) {
+        if (updating_) {
+            return;
+        }
+        FernLook look = owner_.Look();
+        look.tone.earlyClip = checked;
+        ChangeLook(look, "le réglage de l'écrêtage",
+                   {GestureKind::RenderSetting, EARLY_CLIP_GESTURE});
+    });
+}
+
+void CRenderSettingsDlg::AddSupersample(QGridLayout* grid, int row) {
+    supersample_ = new QComboBox(this);
+    supersample_->addItem(QStringLiteral("Automatique"), 0);
+    for (int s = 1; s <= MAX_LOOK_SUPERSAMPLE; ++s) {
+        supersample_->addItem(QStringLiteral("%1 × %1").arg(s), s);
+    }
+    supersample_->setToolTip(QStringLiteral(
+        "Les points comptés par pixel de côté dans les exportations et les rendus : plus, des "
+        "bords plus lisses et plus de mémoire ; automatique, 2 × 2 pour les images moyennes"));
+    AddLabel(this, grid, row, QStringLiteral("&Suréchantillonnage :"), supersample_);
+    grid->addWidget(supersample_, row, 1, 1, 2);
+    connect(supersample_, &QComboBox::activated, this, [this](int index) {
+        if (updating_ || index < 0) {
+            return;
+        }
+        FernLook look = owner_.Look();
+        look.tone.supersample = supersample_->itemData(index).toInt();
+        ChangeLook(look, "le réglage du suréchantillonnage",
+                   {GestureKind::RenderSetting, SUPERSAMPLE_GESTURE});
     });
 }
 
@@ -306,6 +381,8 @@ void CRenderSettingsDlg::FollowOwner() {
         spinBoxes_[setting]->setValue(value);
     }
     quality_->setValue(static_cast<int>(std::lround(look.targetQuality)));
+    earlyClip_->setChecked(look.tone.earlyClip);
+    supersample_->setCurrentIndex(std::max(supersample_->findData(look.tone.supersample), 0));
     updating_ = false;
 }
 

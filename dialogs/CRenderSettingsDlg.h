@@ -12,14 +12,16 @@
 class FernOwner;
 struct Gesture;
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
 class QSlider;
 class QSpinBox;
 
-// Affichage › Rendu › Réglages...: the background, brightness, gamma and vibrancy of density
-// pictures and the quality they refine to. A window beside the main one: each change goes to
+// Affichage › Rendu › Réglages...: the background, brightness, gamma, vibrancy, highlights,
+// filter, density estimation, early clip and supersampling of density pictures and the quality
+// they refine to. A window beside the main one: each change goes to
 // the fern's owner at once, so the picture follows it, and a drag of a slider is one undo step.
 // The controls follow the owner too (undo, redo, a file opened). OK keeps what was set; Annuler,
 // Échap and the close box bring back the settings the dialog opened with, as one step.
@@ -28,8 +30,17 @@ class CRenderSettingsDlg : public QDialog {
 
 public:
     // The settings a slider and a spin box set together.
-    enum Setting { BRIGHTNESS, GAMMA, VIBRANCY };
-    static constexpr int SETTINGS = VIBRANCY + 1;
+    enum Setting {
+        BRIGHTNESS,
+        GAMMA,
+        VIBRANCY,
+        HIGHLIGHT,
+        FILTER,
+        ESTIMATOR_RADIUS,
+        ESTIMATOR_MINIMUM,
+        ESTIMATOR_CURVE
+    };
+    static constexpr int SETTINGS = ESTIMATOR_CURVE + 1;
     // Positions of a slider from the low end of its setting's range to the high one.
     static constexpr int SLIDER_STEPS = 1000;
 
@@ -44,6 +55,8 @@ public:
     QSlider* Slider(Setting setting) const { return sliders_[setting]; }
     QDoubleSpinBox* SpinBox(Setting setting) const { return spinBoxes_[setting]; }
     QSpinBox* Quality() const { return quality_; }
+    QCheckBox* EarlyClip() const { return earlyClip_; }
+    QComboBox* Supersample() const { return supersample_; }
 
     void accept() override;
     void reject() override;
@@ -54,6 +67,8 @@ private:
     void AddBackground(QGridLayout* grid, int row);
     void AddSetting(QGridLayout* grid, int row, Setting setting);
     void AddQuality(QGridLayout* grid, int row);
+    void AddEarlyClip(QGridLayout* grid, int row);
+    void AddSupersample(QGridLayout* grid, int row);
     // The controls show the owner's look.
     void FollowOwner();
     // Moves the dialog beside the main window, where it hides none of the picture.
@@ -66,13 +81,13 @@ private:
     std::array<QSlider*, SETTINGS> sliders_{};
     std::array<QDoubleSpinBox*, SETTINGS> spinBoxes_{};
     QSpinBox* quality_ = nullptr;
+    QCheckBox* earlyClip_ = nullptr;
+    QComboBox* supersample_ = nullptr;
     FernLook opening_;
     int observer_ = 0;
     bool updating_ = false;
 };
 
-// A slider's position for `value` of `setting`, and back: brightness and gamma on a logarithmic
-// scale, where each step is the same ratio, vibrancy on a linear one.
 // Where a window of `size`, frame included, opens beside the main window `mainFrame` (its frame)
 // whose picture is `view`, within the screen's `available` area: next to the frame on the
 // first side with room (right, left, below, above); when the frame leaves no room, over the
@@ -81,5 +96,7 @@ private:
 QPoint PlaceBeside(const QRect& mainFrame, const QRect& view, const QSize& size,
                    const QRect& available);
 
+// A slider's position for `value` of `setting`, and back: brightness and gamma on a logarithmic
+// scale, where each step is the same ratio, the others on a linear one.
 int SliderPositionFor(CRenderSettingsDlg::Setting setting, double value);
 double SettingAtPosition(CRenderSettingsDlg::Setting setting, int position);

@@ -660,187 +660,6 @@ int ThreadsFor(std::int64_t chainCount, int threads) {
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, groups), 1, MAX_DENSITY_THREADS));
 }
 
-// The tone curve of ToneMap for cells whose busiest has `most` hits: a cell's alpha and
-// alpha^(1 / gamma), and the background it is laid on.
-class ToneCurve {
-public:
-    ToneCurve(const ToneSettings& settings, std::uint64_t most)
-        : background_{((settings.background >> 16) & 0xFF) / 255.0,
-                      ((settings.background >> 8) & 0xFF) / 255.0,
-                      (settings.background & 0xFF) / 255.0},
-          brightness_(settings.brightness > 0.0 ? settings.brightness : 0.0),
-          inverseGamma_(settings.gamma > 0.0 ? 1.0 / settings.gamma : 1.0),
-          vibrancy_(settings.vibrancy >= 0.0 ? std::min(settings.vibrancy, 1.0) : 0.0),  // NaN: 0
-          logMost_(std::log1p(static_cast<double>(most))),
-          tabled_(static_cast<std::size_t>(std::min(most + 1, TABLED_HITS))),
-          alphas_(tabled_),
-          alphaGammas_(tabled_) {
-        for (std::size_t n = 1; n < tabled_; ++n) {
-            alphas_[n] = Alpha(static_cast<double>(n));
-            alphaGammas_[n] = std::pow(alphas_[n], inverseGamma_);
-        }
-    }
-
-    // Adds the cell's colour on the background to `sum`, each channel from 0 to 1.
-    void AddCell(const DensityCell& cell, double (&sum)[3]) const {
-        if (cell.hits == 0) {
-            for (int ch = 0; ch < 3; ++ch) {
-                sum[ch] += background_[ch];
-            }
-            return;
-        }
-        const double n = static_cast<double>(cell.hits);
-        const bool inTable = cell.hits < tabled_;
-        const double alpha = inTable ? alphas_[static_cast<std::size_t>(cell.hits)] : Alpha(n);
-        const double alphaGamma = inTable ? alphaGammas_[static_cast<std::size_t>(cell.hits)]
-                                          : std::pow(alpha, inverseGamma_);
-        const std::uint64_t sums[3] = {cell.r, cell.g, cell.b};
-        for (int ch = 0; ch < 3; ++ch) {
-            const double c = static_cast<double>(sums[ch]) / (n * COLOUR_ONE);
-            // At full vibrancy the second term is 0 times a number from 0 to 1 (c and alpha
-            // are): it adds nothing, and is not computed.
-            const double value = vibrancy_ == 1.0
-                                     ? vibrancy_ * c * alphaGamma
-                                     : vibrancy_ * c * alphaGamma +
-                                           (1.0 - vibrancy_) * std::pow(c * alpha, inverseGamma_);
-            const double out = value + (1.0 - alphaGamma) * background_[ch];
-            sum[ch] += std::clamp(out, 0.0, 1.0);
-        }
-    }
-
-private:
-    // Most cells have few hits: their alpha and alpha^(1 / gamma), computed once a count by the
-    // same expressions, are taken from a table.
-    static constexpr std::uint64_t TABLED_HITS = 4096;
-
-    double Alpha(double n) const { return std::min(1.0, brightness_ * std::log1p(n) / logMost_); }
-
-    double background_[3];
-    double brightness_;
-    double inverseGamma_;
-    double vibrancy_;
-    double logMost_;
-    std::size_t tabled_;
-    std::vector<double> alphas_;
-    std::vector<double> alphaGammas_;
-};
-
-template <typename CellAt>
-std::uint64_t MostHits(std::size_t cellCount, const CellAt& cellAt) {
-    std::uint64_t most = 0;
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        most = std::max(most, cellAt(i).hits);
-    }
-    return most;
-}
-
-// Pixel (px, py): the mean of its supersample x supersample cells in a row of cellWidth, each
-// channel from 0 to 1.
-template <typename CellAt>
-void TonePixel(const ToneCurve& curve, const CellAt& cellAt, int cellWidth, int supersample, int px,
-               int py, double (&mean)[3]) {
-    const double block = static_cast<double>(supersample) * supersample;
-    double sum[3] = {0.0, 0.0, 0.0};
-    for (int sy = 0; sy < supersample; ++sy) {
-        const std::size_t row =
-            static_cast<std::size_t>(py * supersample + sy) * static_cast<std::size_t>(cellWidth);
-        for (int sx = 0; sx < supersample; ++sx) {
-            curve.AddCell(cellAt(row + static_cast<std::size_t>(px * supersample + sx)), sum);
-        }
-    }
-    for (int ch = 0; ch < 3; ++ch) {
-        mean[ch] = sum[ch] / block;
-    }
-}
-
-std::uint32_t ChannelByte(double value) {
-    const auto byte = static_cast<std::uint32_t>(std::floor(value * 255.0 + 0.5));
-    return std::min<std::uint32_t>(byte, 255);
-}
-
-// An opaque 0xAARRGGBB pixel of channels from 0 to 1, each rounded from its value as a float,
-// as a LinearPicture holds it, so that the 8-bit and the deeper pictures agree.
-std::uint32_t PixelOf(const double (&mean)[3]) {
-    return 0xFF000000u | ChannelByte(static_cast<float>(mean[0])) << 16 |
-           ChannelByte(static_cast<float>(mean[1])) << 8 | ChannelByte(static_cast<float>(mean[2]));
-}
-
-// The tone mapping of ToneMap over cellAt(index), a function giving a cell's whole counts, its
-// rows of pixels cut into bands for `threads` threads: store(pixel index, channels) for every
-// pixel. Every pixel is computed from its own cells alone, so the bands give the same values as
-// one thread. False when `cancel` is set before the end.
-template <typename CellAt, typename Store>
-bool ToneMapCellsInto(int cellWidth, int cellHeight, int supersample, const ToneSettings& settings,
-                      const CellAt& cellAt, const Store& store, int threads,
-                      const std::atomic<bool>* cancel) {
-    const int width = cellWidth / supersample;
-    const int height = cellHeight / supersample;
-    const std::size_t cellCount =
-        static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
-    const ToneCurve curve(settings, MostHits(cellCount, cellAt));
-    const int bands = std::clamp(threads, 1, std::max(height, 1));
-    std::atomic<bool> stopped{false};
-    OnThreads(bands, [&](int t) {
-        for (int py = height * t / bands; py < height * (t + 1) / bands; ++py) {
-            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-                stopped.store(true, std::memory_order_relaxed);
-                return;
-            }
-            for (int px = 0; px < width; ++px) {
-                double mean[3];
-                TonePixel(curve, cellAt, cellWidth, supersample, px, py, mean);
-                store(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(px),
-                      mean);
-            }
-        }
-    });
-    return !stopped.load();
-}
-
-template <typename CellAt>
-std::vector<std::uint32_t> ToneMapCells(int cellWidth, int cellHeight, int supersample,
-                                        const ToneSettings& settings, const CellAt& cellAt,
-                                        int threads = 1,
-                                        const std::atomic<bool>* cancel = nullptr) {
-    std::vector<std::uint32_t> picture(static_cast<std::size_t>(cellWidth / supersample) *
-                                       static_cast<std::size_t>(cellHeight / supersample));
-    const auto store = [&picture](std::size_t i, const double(&mean)[3]) {
-        picture[i] = PixelOf(mean);
-    };
-    if (!ToneMapCellsInto(cellWidth, cellHeight, supersample, settings, cellAt, store, threads,
-                          cancel)) {
-        return {};
-    }
-    return picture;
-}
-
-template <typename CellAt>
-LinearPicture ToneMapCellsLinear(int cellWidth, int cellHeight, int supersample,
-                                 const ToneSettings& settings, const CellAt& cellAt, int threads,
-                                 const std::atomic<bool>* cancel) {
-    LinearPicture picture;
-    picture.width = cellWidth / supersample;
-    picture.height = cellHeight / supersample;
-    picture.rgb.resize(std::size_t{3} * static_cast<std::size_t>(picture.width) *
-                       static_cast<std::size_t>(picture.height));
-    const auto store = [&picture](std::size_t i, const double(&mean)[3]) {
-        for (int ch = 0; ch < 3; ++ch) {
-            picture.rgb[3 * i + static_cast<std::size_t>(ch)] = static_cast<float>(mean[ch]);
-        }
-    };
-    if (!ToneMapCellsInto(cellWidth, cellHeight, supersample, settings, cellAt, store, threads,
-                          cancel)) {
-        return {};
-    }
-    return picture;
-}
-
-bool ToneMappable(int width, int height, std::size_t cells, int supersample) {
-    return supersample >= 1 && width >= supersample && height >= supersample &&
-           cells == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-}
-
 }  // namespace
 
 DensityJob DensityJobFor(const FernFigure& figure, const FernView& view, int width, int height) {
@@ -1125,8 +944,8 @@ std::int64_t SharedRunBytes(const DensityJob& job, int threads) {
 namespace {
 
 // The picture of chains 0 .. chainCount - 1 of the job, through RunParallel or RunShared as
-// RenderDensity chooses, handed to tone(cell width, cell height, cellAt) once counted; an empty
-// one when the job cannot run or is cancelled.
+// RenderDensity chooses, handed to tone(cell width, cell height, points, cellAt) once counted; an
+// empty one when the job cannot run or is cancelled.
 template <typename Result, typename Tone>
 Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
                   DensityControl control, const Tone& tone) {
@@ -1146,14 +965,15 @@ Result RenderWith(const DensityJob& job, std::int64_t chainCount, int threads,
         if (cancelled()) {
             return {};
         }
-        return tone(buffer.width, buffer.height,
+        return tone(buffer.width, buffer.height, buffer.points,
                     [&buffer](std::size_t i) { return buffer.cells[i]; });
     }
     const CompactDensity buffer = RunShared(job, 0, chainCount, threads, control);
     if (cancelled()) {
         return {};
     }
-    return tone(buffer.width, buffer.height, [&buffer](std::size_t i) { return buffer.At(i); });
+    return tone(buffer.width, buffer.height, buffer.points,
+                [&buffer](std::size_t i) { return buffer.At(i); });
 }
 
 }  // namespace
@@ -1163,9 +983,10 @@ std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t cha
                                          DensityControl control) {
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     return RenderWith<std::vector<std::uint32_t>>(
-        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
-            return ToneMapCells(width, height, job.supersample, settings, cellAt, toneThreads,
-                                control.cancel);
+        job, chainCount, threads, control,
+        [&](int width, int height, std::int64_t points, const auto& cellAt) {
+            return ToneMapCells(width, height, points, job.supersample, settings, cellAt,
+                                toneThreads, control.cancel);
         });
 }
 
@@ -1173,24 +994,11 @@ LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount
                                   const ToneSettings& settings, DensityControl control) {
     const int toneThreads = std::clamp(threads, 1, MAX_DENSITY_THREADS);
     return RenderWith<LinearPicture>(
-        job, chainCount, threads, control, [&](int width, int height, const auto& cellAt) {
-            return ToneMapCellsLinear(width, height, job.supersample, settings, cellAt, toneThreads,
-                                      control.cancel);
+        job, chainCount, threads, control,
+        [&](int width, int height, std::int64_t points, const auto& cellAt) {
+            return ToneMapCellsLinear(width, height, points, job.supersample, settings, cellAt,
+                                      toneThreads, control.cancel);
         });
-}
-
-std::vector<std::uint32_t> PictureBytes(const LinearPicture& picture) {
-    const std::size_t pixels = static_cast<std::size_t>(std::max(picture.width, 0)) *
-                               static_cast<std::size_t>(std::max(picture.height, 0));
-    if (picture.rgb.size() != 3 * pixels) {
-        return {};
-    }
-    std::vector<std::uint32_t> bytes(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const double mean[3] = {picture.rgb[3 * i], picture.rgb[3 * i + 1], picture.rgb[3 * i + 2]};
-        bytes[i] = PixelOf(mean);
-    }
-    return bytes;
 }
 
 std::int64_t PointsForQuality(double pointsPerPixel, int width, int height) {
@@ -1232,49 +1040,4 @@ int DensityThreadCount() {
     }
     const unsigned hardware = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp<unsigned>(hardware, 1, MAX_DENSITY_THREADS));
-}
-
-std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
-                                   const ToneSettings& settings) {
-    if (!ToneMappable(buffer.width, buffer.height, buffer.cells.size(), supersample)) {
-        return {};
-    }
-    return ToneMapCells(buffer.width, buffer.height, supersample, settings,
-                        [&buffer](std::size_t i) { return buffer.cells[i]; });
-}
-
-std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample,
-                                   const ToneSettings& settings) {
-    if (!ToneMappable(buffer.width, buffer.height, buffer.cells.size(), supersample) ||
-        buffer.carried.size() != (buffer.cells.size() + 63) / 64) {
-        return {};
-    }
-    return ToneMapCells(buffer.width, buffer.height, supersample, settings,
-                        [&buffer](std::size_t i) { return buffer.At(i); });
-}
-
-std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
-                                      const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel) {
-    if (buffers.empty()) {
-        return {};
-    }
-    const DensityBuffer& first = buffers.front();
-    for (const DensityBuffer& buffer : buffers) {
-        if (buffer.width != first.width || buffer.height != first.height ||
-            !ToneMappable(buffer.width, buffer.height, buffer.cells.size(), 1)) {
-            return {};
-        }
-    }
-    const auto sum = [&buffers](std::size_t i) {
-        DensityCell cell = buffers.front().cells[i];
-        for (const DensityBuffer& more : buffers.subspan(1)) {
-            cell.hits += more.cells[i].hits;
-            cell.r += more.cells[i].r;
-            cell.g += more.cells[i].g;
-            cell.b += more.cells[i].b;
-        }
-        return cell;
-    };
-    return ToneMapCells(first.width, first.height, 1, settings, sum, 1, cancel);
 }

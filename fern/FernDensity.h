@@ -339,8 +339,6 @@ struct LinearPicture {
 // RenderDensity's picture before the rounding, for deeper files than 8 bits a channel.
 LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount, int threads,
                                   const ToneSettings& settings, DensityControl control = {});
-// The 8-bit picture of a linear one, 0xAARRGGBB and opaque, as RenderDensity gives it.
-std::vector<std::uint32_t> PictureBytes(const LinearPicture& picture);
 
 // Points for `pointsPerPixel` points per pixel of a width x height picture, rounded up; 0 for
 // anything not positive, at most 2^50.
@@ -356,25 +354,5 @@ std::optional<int> ParseThreadCount(const char* text);
 // at most MAX_DENSITY_THREADS.
 int DensityThreadCount();
 
-// The picture of a buffer: (buffer.width / s) x (buffer.height / s) pixels 0xAARRGGBB, opaque,
-// row by row. With M the most hits of any cell, a cell of n > 0 hits has
-//     alpha  = min(1, brightness * log(1 + n) / log(1 + M))
-//     c      = its colour sums / (n * COLOUR_ONE), per channel
-//     ag     = alpha^(1 / gamma)
-//     value  = vibrancy * c * ag + (1 - vibrancy) * (c * alpha)^(1 / gamma)
-//     out    = value + (1 - ag) * background
-// each channel clamped to 0 .. 1; a cell without hits is the background. A pixel is the mean of
-// its s x s cells' out, and a channel's byte is floor(mean * 255 + 0.5). A gamma that is not
-// positive counts as 1, the vibrancy is clamped to 0 .. 1 and a brightness that is not positive
-// as 0. Computed in one thread in a fixed order: the same buffer gives the same bytes.
-std::vector<std::uint32_t> ToneMap(const DensityBuffer& buffer, int supersample,
-                                   const ToneSettings& settings);
-// The same picture of a compact buffer.
-std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample,
-                                   const ToneSettings& settings);
-// The picture of the sum, cell by cell, of buffers of one size with a cell a pixel: what
-// ToneMap gives of their merged buffer, without merging them. Nothing when their sizes differ or
-// `cancel` is set before the end. A refining picture keeps its counts in several buffers.
-std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
-                                      const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel = nullptr);
+// The tone mapping of these counts: ToneMap, ToneMapSum, PictureBytes.
+#include "DensityTone.h"  // IWYU pragma: export

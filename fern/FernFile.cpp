@@ -24,6 +24,13 @@ constexpr std::string_view BRIGHTNESS_TAG = "vandrel-brightness";
 constexpr std::string_view GAMMA_TAG = "vandrel-gamma";
 constexpr std::string_view VIBRANCY_TAG = "vandrel-vibrancy";
 constexpr std::string_view QUALITY_TAG = "vandrel-quality";
+constexpr std::string_view FILTER_TAG = "vandrel-filter";
+constexpr std::string_view ESTIMATOR_TAG = "vandrel-estimator";
+constexpr std::string_view ESTIMATOR_MINIMUM_TAG = "vandrel-estimator-minimum";
+constexpr std::string_view ESTIMATOR_CURVE_TAG = "vandrel-estimator-curve";
+constexpr std::string_view HIGHLIGHT_TAG = "vandrel-highlight";
+constexpr std::string_view EARLY_CLIP_TAG = "vandrel-early-clip";
+constexpr std::string_view SUPERSAMPLE_TAG = "vandrel-supersample";
 constexpr int RGB_DIGITS = 6;
 // Recorded bounds are used only while they agree with the file's p's this closely: a p edited
 // by hand makes the running sums move further, and then the p's win.
@@ -301,6 +308,30 @@ FernLook LookFromComments(const std::vector<std::string_view>& comments,
         } else if (const auto v = SettingFromComment(comment, QUALITY_TAG, MIN_TARGET_QUALITY,
                                                      MAX_TARGET_QUALITY)) {
             look.targetQuality = *v;
+        } else if (const auto v = SettingFromComment(comment, FILTER_TAG, 0.0, MAX_FILTER_RADIUS)) {
+            look.tone.filterRadius = *v;
+        } else if (const auto v =
+                       SettingFromComment(comment, ESTIMATOR_TAG, 0.0, MAX_ESTIMATOR_RADIUS)) {
+            look.tone.estimatorRadius = *v;
+        } else if (const auto v = SettingFromComment(comment, ESTIMATOR_MINIMUM_TAG, 0.0,
+                                                     MAX_ESTIMATOR_RADIUS)) {
+            look.tone.estimatorMinimum = *v;
+        } else if (const auto v =
+                       SettingFromComment(comment, ESTIMATOR_CURVE_TAG, 0.0, MAX_ESTIMATOR_CURVE)) {
+            look.tone.estimatorCurve = *v;
+        } else if (const auto v =
+                       SettingFromComment(comment, HIGHLIGHT_TAG, 0.0, MAX_HIGHLIGHT_POWER)) {
+            look.tone.highlightPower = *v;
+        } else if (const auto v = SettingFromComment(comment, EARLY_CLIP_TAG, 0.0, 1.0)) {
+            // 0 or 1; anything between is not a switch and is not read.
+            if (*v == 0.0 || *v == 1.0) {
+                look.tone.earlyClip = *v == 1.0;
+            }
+        } else if (const auto v =
+                       SettingFromComment(comment, SUPERSAMPLE_TAG, 0.0, MAX_LOOK_SUPERSAMPLE)) {
+            if (*v == std::floor(*v)) {
+                look.tone.supersample = static_cast<int>(*v);
+            }
         }
     }
     if (coloured) {
@@ -329,6 +360,14 @@ void AppendLook(std::string& out, const FernLook& look, std::size_t count) {
         {GAMMA_TAG, {tone.gamma, defaults.gamma}},
         {VIBRANCY_TAG, {tone.vibrancy, defaults.vibrancy}},
         {QUALITY_TAG, {look.targetQuality, DEFAULT_TARGET_QUALITY}},
+        {FILTER_TAG, {tone.filterRadius, defaults.filterRadius}},
+        {ESTIMATOR_TAG, {tone.estimatorRadius, defaults.estimatorRadius}},
+        {ESTIMATOR_MINIMUM_TAG, {tone.estimatorMinimum, defaults.estimatorMinimum}},
+        {ESTIMATOR_CURVE_TAG, {tone.estimatorCurve, defaults.estimatorCurve}},
+        {HIGHLIGHT_TAG, {tone.highlightPower, defaults.highlightPower}},
+        {EARLY_CLIP_TAG, {tone.earlyClip ? 1.0 : 0.0, defaults.earlyClip ? 1.0 : 0.0}},
+        {SUPERSAMPLE_TAG,
+         {static_cast<double>(tone.supersample), static_cast<double>(defaults.supersample)}},
     };
     for (const auto& [tag, values] : settings) {
         if (std::bit_cast<std::uint64_t>(values.first) !=

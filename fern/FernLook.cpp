@@ -72,7 +72,13 @@ bool LookInRange(const FernLook& look) {
     return within(tone.brightness, MIN_BRIGHTNESS, MAX_BRIGHTNESS) &&
            within(tone.gamma, MIN_GAMMA, MAX_GAMMA) &&
            within(tone.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY) &&
-           within(look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY);
+           within(look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY) &&
+           within(tone.filterRadius, 0.0, MAX_FILTER_RADIUS) &&
+           within(tone.estimatorRadius, 0.0, MAX_ESTIMATOR_RADIUS) &&
+           within(tone.estimatorMinimum, 0.0, MAX_ESTIMATOR_RADIUS) &&
+           within(tone.estimatorCurve, 0.0, MAX_ESTIMATOR_CURVE) &&
+           within(tone.highlightPower, 0.0, MAX_HIGHLIGHT_POWER) && tone.supersample >= 0 &&
+           tone.supersample <= MAX_LOOK_SUPERSAMPLE;
 }
 
 FernLook KeptLook(const FernLook& look, int count) {
@@ -86,6 +92,12 @@ FernLook KeptLook(const FernLook& look, int count) {
     kept.tone.gamma = clamped(look.tone.gamma, MIN_GAMMA, MAX_GAMMA);
     kept.tone.vibrancy = clamped(look.tone.vibrancy, MIN_VIBRANCY, MAX_VIBRANCY);
     kept.targetQuality = clamped(look.targetQuality, MIN_TARGET_QUALITY, MAX_TARGET_QUALITY);
+    kept.tone.filterRadius = clamped(look.tone.filterRadius, 0.0, MAX_FILTER_RADIUS);
+    kept.tone.estimatorRadius = clamped(look.tone.estimatorRadius, 0.0, MAX_ESTIMATOR_RADIUS);
+    kept.tone.estimatorMinimum = clamped(look.tone.estimatorMinimum, 0.0, MAX_ESTIMATOR_RADIUS);
+    kept.tone.estimatorCurve = clamped(look.tone.estimatorCurve, 0.0, MAX_ESTIMATOR_CURVE);
+    kept.tone.highlightPower = clamped(look.tone.highlightPower, 0.0, MAX_HIGHLIGHT_POWER);
+    kept.tone.supersample = std::clamp(look.tone.supersample, 0, MAX_LOOK_SUPERSAMPLE);
     if (count >= 0 && kept.colours.size() > static_cast<std::size_t>(count)) {
         kept.colours.resize(static_cast<std::size_t>(count));
     }

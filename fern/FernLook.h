@@ -11,6 +11,23 @@ struct ToneSettings {
     double brightness = 1.0;
     double gamma = 2.2;
     double vibrancy = 1.0;  // 0 to 1
+    // How far a pixel reaches into its neighbours: a Gaussian of this deviation, in pixels, over
+    // the cells around the pixel's centre; 0 for none (the mean of the pixel's own cells).
+    double filterRadius = 0.4;
+    // Density estimation: a cell of n hits is spread over a Gaussian of deviation
+    // estimatorRadius / (n + 1)^estimatorCurve pixels, at least estimatorMinimum, so that sparse
+    // cells blur and dense ones stay sharp. An estimatorRadius of 0 turns it off.
+    double estimatorRadius = 0.0;
+    double estimatorMinimum = 0.0;
+    double estimatorCurve = 0.4;
+    // Each cell's colour is finished (gamma, background, clipping) before the filter when set;
+    // else the filter blends the cells' linear densities and each pixel is finished after.
+    bool earlyClip = false;
+    // How softly a density above full brightness approaches it: 0 clips at full brightness, so
+    // dense regions turn flat; larger values keep their differences visible.
+    double highlightPower = 0.3;
+    // Cells a pixel on each side in exports and renders: 1 to 4, or 0 for the program's choice.
+    int supersample = 0;
 
     friend bool operator==(const ToneSettings&, const ToneSettings&) = default;
 };
@@ -26,6 +43,11 @@ constexpr double MIN_GAMMA = 0.1;
 constexpr double MAX_GAMMA = 10.0;
 constexpr double MIN_VIBRANCY = 0.0;
 constexpr double MAX_VIBRANCY = 1.0;
+constexpr double MAX_FILTER_RADIUS = 4.0;
+constexpr double MAX_ESTIMATOR_RADIUS = 20.0;
+constexpr double MAX_ESTIMATOR_CURVE = 2.0;
+constexpr double MAX_HIGHLIGHT_POWER = 10.0;
+constexpr int MAX_LOOK_SUPERSAMPLE = 4;
 constexpr double MIN_TARGET_QUALITY = 10.0;
 constexpr double MAX_TARGET_QUALITY = 100000.0;
 

@@ -28,6 +28,8 @@ struct ViewNumbers {
 struct LookNumbers {
     double red, green, blue;  // the background
     double brightness, gamma, vibrancy, quality;
+    double filter, estimatorRadius, estimatorMinimum, estimatorCurve, highlight;
+    double earlyClip, supersample;  // 0 or 1, and 0 to 4: rounded
 };
 
 template <class Numbers, std::size_t N>
@@ -38,9 +40,20 @@ constexpr Fields<MapNumbers, 10> MAP_FIELDS = {
     &MapNumbers::f, &MapNumbers::p, &MapNumbers::red, &MapNumbers::green, &MapNumbers::blue};
 constexpr Fields<ViewNumbers, 3> VIEW_FIELDS = {&ViewNumbers::scale, &ViewNumbers::panX,
                                                 &ViewNumbers::panY};
-constexpr Fields<LookNumbers, 7> LOOK_FIELDS = {
-    &LookNumbers::red,   &LookNumbers::green,    &LookNumbers::blue,   &LookNumbers::brightness,
-    &LookNumbers::gamma, &LookNumbers::vibrancy, &LookNumbers::quality};
+constexpr Fields<LookNumbers, 14> LOOK_FIELDS = {&LookNumbers::red,
+                                                 &LookNumbers::green,
+                                                 &LookNumbers::blue,
+                                                 &LookNumbers::brightness,
+                                                 &LookNumbers::gamma,
+                                                 &LookNumbers::vibrancy,
+                                                 &LookNumbers::quality,
+                                                 &LookNumbers::filter,
+                                                 &LookNumbers::estimatorRadius,
+                                                 &LookNumbers::estimatorMinimum,
+                                                 &LookNumbers::estimatorCurve,
+                                                 &LookNumbers::highlight,
+                                                 &LookNumbers::earlyClip,
+                                                 &LookNumbers::supersample};
 
 template <class Numbers, std::size_t N>
 constexpr std::size_t IndexOf(const Fields<Numbers, N>& fields, double Numbers::*field) {
@@ -159,7 +172,14 @@ LookNumbers LookNumbersOf(const FernLook& look) {
             tone.brightness,
             tone.gamma,
             tone.vibrancy,
-            look.targetQuality};
+            look.targetQuality,
+            tone.filterRadius,
+            tone.estimatorRadius,
+            tone.estimatorMinimum,
+            tone.estimatorCurve,
+            tone.highlightPower,
+            tone.earlyClip ? 1.0 : 0.0,
+            static_cast<double>(tone.supersample)};
 }
 
 NumberLayout LayoutOf(int maps, const FernFigure& from, const FernFigure& to) {
@@ -274,6 +294,16 @@ FernFigure FernMorph::At(double t, const std::vector<double>& offsets) const {
                                base[layout.At(&LookNumbers::vibrancy)]);
     figure.look.targetQuality = Within(figure.look.targetQuality, MIN_TARGET_QUALITY,
                                        MAX_TARGET_QUALITY, base[layout.At(&LookNumbers::quality)]);
+    settings.filterRadius = Within(settings.filterRadius, 0.0, MAX_FILTER_RADIUS,
+                                   base[layout.At(&LookNumbers::filter)]);
+    settings.estimatorRadius = Within(settings.estimatorRadius, 0.0, MAX_ESTIMATOR_RADIUS,
+                                      base[layout.At(&LookNumbers::estimatorRadius)]);
+    settings.estimatorMinimum = Within(settings.estimatorMinimum, 0.0, MAX_ESTIMATOR_RADIUS,
+                                       base[layout.At(&LookNumbers::estimatorMinimum)]);
+    settings.estimatorCurve = Within(settings.estimatorCurve, 0.0, MAX_ESTIMATOR_CURVE,
+                                     base[layout.At(&LookNumbers::estimatorCurve)]);
+    settings.highlightPower = Within(settings.highlightPower, 0.0, MAX_HIGHLIGHT_POWER,
+                                     base[layout.At(&LookNumbers::highlight)]);
     if (clamped >= 1) {
         // The maps that faded out are gone at the end, as they are from the target.
         std::vector<int> slots;
@@ -325,6 +355,16 @@ FernFigure FernMorph::FigureOf(const std::vector<double>& numbers) const {
     tone.gamma = look.gamma;
     tone.vibrancy = std::clamp(look.vibrancy, 0.0, 1.0);
     figure.look.targetQuality = look.quality;
+    tone.filterRadius = std::max(look.filter, 0.0);
+    tone.estimatorRadius = std::max(look.estimatorRadius, 0.0);
+    tone.estimatorMinimum = std::max(look.estimatorMinimum, 0.0);
+    tone.estimatorCurve = std::max(look.estimatorCurve, 0.0);
+    tone.highlightPower = std::max(look.highlight, 0.0);
+    // The switches change halfway; a NaN leaves them off.
+    tone.earlyClip = look.earlyClip >= 0.5;
+    tone.supersample = look.supersample >= 0.0 && look.supersample <= MAX_LOOK_SUPERSAMPLE
+                           ? static_cast<int>(std::lround(look.supersample))
+                           : 0;
     return figure;
 }
 

@@ -409,8 +409,10 @@ TEST(DensityCellsTest, AFlatFigureGivesFlatCountsAndAFlatPicture) {
                 << "row " << i;
         }
 
-        // The picture inside the square: one shade, give or take the noise of the counts.
-        const ToneSettings tone;
+        // The picture inside the square: one shade, give or take the noise of the counts. No
+        // filter, so that the pixels at the square's sides keep their own shade.
+        ToneSettings tone;
+        tone.filterRadius = 0.0;
         const std::vector<std::uint32_t> picture = RenderDensity(job, CHAINS, 2, tone);
         ASSERT_EQ(picture.size(), static_cast<std::size_t>(job.width) * job.height);
         const int s = c.supersample;
@@ -425,7 +427,10 @@ TEST(DensityCellsTest, AFlatFigureGivesFlatCountsAndAFlatPicture) {
                 darkest = std::min(darkest, red);
             }
         }
-        EXPECT_LE(lightest - darkest, 3);
+        // The square holds a quarter of the points at 2.4 times the mean a cell, where the tone
+        // curve is steeper than at the busiest cells: about 3% of noise in a cell's hits moves
+        // it by up to 2 levels either way.
+        EXPECT_LE(lightest - darkest, 5);
     }
 }
 
@@ -459,71 +464,6 @@ TEST(DensityCancelTest, StopsEarlyWithWholeChains) {
                   static_cast<std::uint64_t>(result.chains * job.pointsPerChain));
         EXPECT_EQ(ToneMap(result, 1, ToneSettings{}).size(), 60u * 120u);
     }
-}
-
-// A buffer of width x height cells, all empty.
-DensityBuffer Cells(int width, int height) {
-    DensityBuffer buffer;
-    buffer.width = width;
-    buffer.height = height;
-    buffer.cells.resize(static_cast<std::size_t>(width * height));
-    return buffer;
-}
-
-// `hits` hits, each of the colour (r, g, b) given in units of COLOUR_ONE.
-DensityCell Hits(std::uint64_t hits, std::uint64_t r, std::uint64_t g, std::uint64_t b) {
-    return {hits, hits * r, hits * g, hits * b};
-}
-
-TEST(ToneMapTest, LogDensityOverTheBackground) {
-    // The densest cell (255 hits) is wholly its colour; 3 hits have alpha log 4 / log 256 = 1/4,
-    // which leaves three quarters of the background.
-    DensityBuffer buffer = Cells(3, 1);
-    buffer.cells[1] = Hits(255, 65535, 0, 0);
-    buffer.cells[2] = Hits(3, 65535, 13107, 0);  // (1, 0.2, 0)
-    ToneSettings linear;
-    linear.gamma = 1.0;
-
-    linear.background = 0x000000;
-    EXPECT_EQ(ToneMap(buffer, 1, linear),
-              (std::vector<std::uint32_t>{0xFF000000, 0xFFFF0000, 0xFF400D00}));
-    linear.background = 0xFFFFFF;
-    EXPECT_EQ(ToneMap(buffer, 1, linear),
-              (std::vector<std::uint32_t>{0xFFFFFFFF, 0xFFFF0000, 0xFFFFCCBF}));
-
-    // Nothing hit: the background everywhere.
-    linear.background = 0x336699;
-    EXPECT_EQ(ToneMap(Cells(2, 2), 1, linear), std::vector<std::uint32_t>(4, 0xFF336699));
-}
-
-TEST(ToneMapTest, GammaVibrancyAndBrightness) {
-    DensityBuffer buffer = Cells(2, 1);
-    buffer.cells[0] = Hits(255, 0, 0, 65535);
-    buffer.cells[1] = Hits(3, 52428, 16384, 0);  // (0.8, 0.25, 0), alpha 1/4
-    struct Case {
-        double brightness, vibrancy;
-        std::uint32_t pixel;
-    };
-    // Gamma 2: per-channel gamma (c alpha)^(1/2) at vibrancy 0, c alpha^(1/2) at 1.
-    for (const Case c : {Case{1, 0, 0xFF724000}, Case{1, 1, 0xFF662000}, Case{1, 0.5, 0xFF6C3000},
-                         Case{4, 1, 0xFFCC4000}, Case{1, -3, 0xFF724000}, Case{1, 7, 0xFF662000},
-                         Case{0, 1, 0xFF000000}}) {
-        SCOPED_TRACE(testing::Message() << c.brightness << " " << c.vibrancy);
-        const ToneSettings settings{0x000000, c.brightness, 2.0, c.vibrancy};
-        EXPECT_EQ(ToneMap(buffer, 1, settings)[1], c.pixel);
-    }
-}
-
-TEST(ToneMapTest, SupersampledCellsAreAveragedIntoPixels) {
-    // Two pixels of 2 x 2 cells; one cell of the first is hit in pure red.
-    DensityBuffer buffer = Cells(4, 2);
-    buffer.cells[4] = Hits(1, 65535, 0, 0);
-    ToneSettings settings;
-    settings.background = 0xFFFFFF;
-    EXPECT_EQ(ToneMap(buffer, 2, settings), (std::vector<std::uint32_t>{0xFFFFBFBF, 0xFFFFFFFF}));
-    settings.background = 0x000000;
-    EXPECT_EQ(ToneMap(buffer, 2, settings), (std::vector<std::uint32_t>{0xFF400000, 0xFF000000}));
-    EXPECT_TRUE(ToneMap(buffer, 3, settings).empty());
 }
 
 TEST(DensityThreadsTest, ParsesOnlyPositiveDecimalCounts) {

@@ -435,6 +435,13 @@ FernLook UnusualLook() {
     look.tone.gamma = 0.1 + 0.2 + 2.0;
     look.tone.vibrancy = 0.7 * 0.3;
     look.targetQuality = 333.0 + 1.0 / 7.0;
+    look.tone.filterRadius = 1.0 / 3.0;
+    look.tone.estimatorRadius = 0.1 + 0.2;
+    look.tone.estimatorMinimum = 0.01;
+    look.tone.estimatorCurve = 0.7;
+    look.tone.highlightPower = 0.0;
+    look.tone.earlyClip = true;
+    look.tone.supersample = 3;
     return look;
 }
 
@@ -545,6 +552,22 @@ TEST(FernFileTest, FaultyLookLinesKeepTheDefaultsOfWhatTheySay) {
         {"vandrel-quality -5", unchanged},
         {"vandrel-quality 1e300", unchanged},
         {"vandrel-quality 10", [](FernLook& l) { l.targetQuality = 10; }},
+        {"vandrel-filter -0.5", unchanged},
+        {"vandrel-filter 0", [](FernLook& l) { l.tone.filterRadius = 0; }},
+        {"vandrel-estimator 1e3", unchanged},
+        {"vandrel-estimator 9", [](FernLook& l) { l.tone.estimatorRadius = 9; }},
+        {"vandrel-estimator-minimum nan", unchanged},
+        {"vandrel-estimator-minimum 0.5", [](FernLook& l) { l.tone.estimatorMinimum = 0.5; }},
+        {"vandrel-estimator-curve 3", unchanged},
+        {"vandrel-estimator-curve 1", [](FernLook& l) { l.tone.estimatorCurve = 1; }},
+        {"vandrel-highlight -1", unchanged},
+        {"vandrel-highlight 2", [](FernLook& l) { l.tone.highlightPower = 2; }},
+        {"vandrel-early-clip 0.5", unchanged},
+        {"vandrel-early-clip 2", unchanged},
+        {"vandrel-early-clip 1", [](FernLook& l) { l.tone.earlyClip = true; }},
+        {"vandrel-supersample 2.5", unchanged},
+        {"vandrel-supersample 5", unchanged},
+        {"vandrel-supersample 4", [](FernLook& l) { l.tone.supersample = 4; }},
         {"vandrel-background 12345", unchanged},
         {"vandrel-background GGGGGG", unchanged},
         {"vandrel-background #000000", unchanged},

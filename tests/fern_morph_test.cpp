@@ -58,7 +58,7 @@ const Recipe FIVE = {
     {0.2, 0.2, 0.2, 0.1, 0.3},
     {80, -31, 45},
     {0x204060, 0x0000FF, 0xFF0000, 0x123456, 0x000000},
-    {0x000000, 3.0, 1.0, 0.5},
+    {0x000000, 3.0, 1.0, 0.5, 2.0, 6.0, 0.5, 1.2, true, 3.0, 4},
     500,
 };
 
@@ -126,6 +126,21 @@ void ExpectOnTheLines(const FernFigure& at, const Recipe& from, const Recipe& to
     EXPECT_NEAR(at.look.tone.brightness, Line(from.tone.brightness, to.tone.brightness, t), 1e-12);
     EXPECT_NEAR(at.look.tone.gamma, Line(from.tone.gamma, to.tone.gamma, t), 1e-12);
     EXPECT_NEAR(at.look.tone.vibrancy, Line(from.tone.vibrancy, to.tone.vibrancy, t), 1e-12);
+    EXPECT_NEAR(at.look.tone.filterRadius, Line(from.tone.filterRadius, to.tone.filterRadius, t),
+                1e-12);
+    EXPECT_NEAR(at.look.tone.estimatorRadius,
+                Line(from.tone.estimatorRadius, to.tone.estimatorRadius, t), 1e-12);
+    EXPECT_NEAR(at.look.tone.estimatorMinimum,
+                Line(from.tone.estimatorMinimum, to.tone.estimatorMinimum, t), 1e-12);
+    EXPECT_NEAR(at.look.tone.estimatorCurve,
+                Line(from.tone.estimatorCurve, to.tone.estimatorCurve, t), 1e-12);
+    EXPECT_NEAR(at.look.tone.highlightPower,
+                Line(from.tone.highlightPower, to.tone.highlightPower, t), 1e-12);
+    // The switches turn halfway; the supersampling is the nearest whole number.
+    EXPECT_EQ(at.look.tone.earlyClip,
+              Line(from.tone.earlyClip ? 1.0 : 0.0, to.tone.earlyClip ? 1.0 : 0.0, t) >= 0.5);
+    EXPECT_EQ(at.look.tone.supersample,
+              std::lround(Line(from.tone.supersample, to.tone.supersample, t)));
     EXPECT_NEAR(at.look.targetQuality, Line(from.quality, to.quality, t), 1e-9);
 }
 
