@@ -1062,8 +1062,8 @@ std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample
 }
 
 std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
-                                      const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel) {
+                                      const ToneSettings& settings, const std::atomic<bool>* cancel,
+                                      int threads) {
     if (buffers.empty()) {
         return {};
     }
@@ -1084,5 +1084,6 @@ std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
         }
         return cell;
     };
-    return ToneMapCells(first.width, first.height, 1, settings, sum, 1, cancel);
+    return ToneMapCells(first.width, first.height, 1, settings, sum,
+                        std::clamp(threads, 1, MAX_DENSITY_THREADS), cancel);
 }

@@ -305,7 +305,8 @@ std::vector<std::uint32_t> ToneMap(const CompactDensity& buffer, int supersample
                                    const ToneSettings& settings);
 // The picture of the sum, cell by cell, of buffers of one size with a cell a pixel: what
 // ToneMap gives of their merged buffer, without merging them. Nothing when their sizes differ or
-// `cancel` is set before the end. A refining picture keeps its counts in several buffers.
+// `cancel` is set before the end. A refining picture keeps its counts in several buffers. The
+// rows are shared among `threads` threads; the bytes are the same whatever their number.
 std::vector<std::uint32_t> ToneMapSum(std::span<const DensityBuffer> buffers,
                                       const ToneSettings& settings,
-                                      const std::atomic<bool>* cancel = nullptr);
+                                      const std::atomic<bool>* cancel = nullptr, int threads = 1);
