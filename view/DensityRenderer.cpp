@@ -149,6 +149,7 @@ void DensityRenderer::Stop() {
         pending_.reset();
         ++generation_;
         cancel_ = true;
+        forget_ = true;
     }
     shownFloor_ = generation_;
     wake_.notify_all();
@@ -184,10 +185,20 @@ void DensityRenderer::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         waiting_ = true;
-        wake_.wait(lock, [this] { return quit_.load() || (pending_ && !paused_); });
+        wake_.wait(lock, [this] { return quit_.load() || forget_ || (pending_ && !paused_); });
         waiting_ = false;
         if (quit_) {
             return;
+        }
+        if (forget_) {
+            // Stopped: the counts and the threads' cells are given back.
+            forget_ = false;
+            lock.unlock();
+            counts_ = DensityBuffer{};
+            counted_.reset();
+            workspace_.Release();
+            lock.lock();
+            continue;
         }
         const DensityRequest request = std::move(*pending_);
         pending_.reset();

@@ -94,7 +94,8 @@ public:
 
     // Starts on `request`, unless it is the one being worked on or finished.
     void Render(const DensityRequest& request);
-    // Forgets the request: the work stops and no picture of it comes any more.
+    // Forgets the request: the work stops, no picture of it comes any more and the counts are
+    // freed.
     void Stop();
     // While paused, no pass begins; the one under way ends and shows.
     void SetPaused(bool paused);
@@ -141,6 +142,7 @@ private:
     std::optional<DensityRequest> pending_;
     std::uint64_t generation_ = 0;  // written under mutex_ on the renderer's thread only
     bool paused_ = false;
+    bool forget_ = false;            // Stop was called: the worker frees the counts
     std::atomic<bool> quit_{false};  // set under mutex_, and atomic so that no read races it
     std::atomic<bool> cancel_{false};
     std::atomic<bool> waiting_{false};
