@@ -308,7 +308,7 @@ void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t genera
             workspace_.Release();
             return;
         }
-        passPoints = counts_.points;
+        passPoints = std::min(pacing_.mostPassPoints, counts_.points);
     } else {
         const auto clearStart = Clock::now();
         if (!ClearCounts(job)) {
