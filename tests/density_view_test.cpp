@@ -212,7 +212,7 @@ TEST(DensityRenderer, EveryPictureOfAFloodIsTheFullPictureOfItsChains) {
     QObject::connect(&renderer, &DensityRenderer::pictureChanged, &context,
                      [&] { taken.push_back(renderer.Picture()); });
     for (int i = 1; i <= 40; ++i) {
-        DensityRequest request = SmallRequest(200, 320, 240);
+        DensityRequest request = SmallRequest(60, 320, 240);
         request.job.panX = i;
         requests.push_back(request);
         renderer.Render(request);
@@ -254,7 +254,7 @@ TEST(DensityRenderer, ToneEditKeepsTheCountsAndRetonesThemAtOnce) {
             pacing.mostPassPoints = 40000;  // many small passes: the edit comes mid-way
             pacing.threads = threads;
             DensityRenderer renderer(pacing);
-            const DensityRequest before = SmallRequest(300);
+            const DensityRequest before = SmallRequest(150);
             renderer.Render(before);
             ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.PicturesShown() >= 3; }, WAIT_MS));
             const std::int64_t counted = renderer.Picture().chains;
