@@ -134,6 +134,7 @@ TEST(DensityRenderer, FinalPictureIsTheEnginesWhateverTheThreads) {
         SCOPED_TRACE(threads);
         setenv("VANDREL_THREADS", threads, 1);
         DensityRenderer::Pacing pacing;
+        pacing.frameMs = 0;
         pacing.firstPassPoints = 20000;  // several passes before the target
         DensityRenderer renderer(pacing);
         QSignalSpy pictures(&renderer, &DensityRenderer::pictureChanged);
@@ -143,7 +144,7 @@ TEST(DensityRenderer, FinalPictureIsTheEnginesWhateverTheThreads) {
         EXPECT_TRUE(last.final);
         EXPECT_EQ(last.chains, TargetChains(request));
         EXPECT_GE(last.quality, 60.0);
-        EXPECT_GE(pictures.count(), 3);  // the preview and at least two passes
+        EXPECT_GE(pictures.count(), 3);
         EXPECT_EQ(Pixels(last.image), expected);
     }
     unsetenv("VANDREL_THREADS");
@@ -193,6 +194,94 @@ TEST(DensityRenderer, NewRequestsReplaceTheOldAndOnlyNewerPicturesFollow) {
     EXPECT_TRUE(renderer.ShowsNewest());
     EXPECT_EQ(Pixels(renderer.Picture().image), DirectPicture(last));
     EXPECT_TRUE(std::is_sorted(log.generations.begin(), log.generations.end()));
+}
+
+// The picture of the request's first `chains` chains, made in one go by the engine.
+std::vector<std::uint32_t> PictureOfChains(const DensityRequest& request, std::int64_t chains) {
+    const DensityBuffer buffer = RunParallel(request.job, 0, chains, 1);
+    return ToneMap(buffer, request.job.supersample, request.tone);
+}
+
+TEST(DensityRenderer, EveryPictureOfAFloodIsTheFullPictureOfItsChains) {
+    // A flood of requests, one an event loop turn: each picture taken, the first of a request
+    // too, is the full-size picture of the chains it names, at least one.
+    DensityRenderer renderer;
+    std::vector<DensityRequest> requests(1);  // by generation, from 1
+    std::vector<DensityPicture> taken;
+    QObject context;
+    QObject::connect(&renderer, &DensityRenderer::pictureChanged, &context,
+                     [&] { taken.push_back(renderer.Picture()); });
+    for (int i = 1; i <= 40; ++i) {
+        DensityRequest request = SmallRequest(60, 320, 240);
+        request.job.panX = i;
+        requests.push_back(request);
+        renderer.Render(request);
+        QTest::qWait(2);
+    }
+    ASSERT_TRUE(WaitForRest(renderer));
+    ASSERT_GE(taken.size(), 2u);
+    for (const DensityPicture& picture : taken) {
+        SCOPED_TRACE(picture.generation);
+        ASSERT_LT(picture.generation, requests.size());
+        const DensityRequest& request = requests[picture.generation];
+        EXPECT_GE(picture.chains, 1);
+        EXPECT_EQ(picture.image.size(), QSize(320, 240));
+        EXPECT_EQ(Pixels(picture.image), PictureOfChains(request, picture.chains));
+    }
+}
+
+TEST(DensityRenderer, ToneEditKeepsTheCountsAndRetonesThemAtOnce) {
+    struct Case {
+        const char* name;
+        void (*edit)(DensityRequest&);
+        bool keeps;  // whether the counts go on
+    };
+    const Case cases[] = {
+        {"brightness", [](DensityRequest& r) { r.tone.brightness *= 2.0; }, true},
+        {"gamma", [](DensityRequest& r) { r.tone.gamma = 1.0; }, true},
+        {"vibrancy", [](DensityRequest& r) { r.tone.vibrancy = 0.0; }, true},
+        {"background", [](DensityRequest& r) { r.tone.background = 0x102030; }, true},
+        {"target raised", [](DensityRequest& r) { r.targetQuality *= 2.0; }, true},
+        {"target below the counts", [](DensityRequest& r) { r.targetQuality = 0.5; }, false},
+        {"figure moved", [](DensityRequest& r) { r.job.panX += 1; }, false},
+    };
+    for (const int threads : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+            DensityRenderer::Pacing pacing;
+            pacing.frameMs = 0;
+            pacing.firstPassPoints = 40000;
+            pacing.mostPassPoints = 40000;  // many small passes: the edit comes mid-way
+            pacing.threads = threads;
+            DensityRenderer renderer(pacing);
+            const DensityRequest before = SmallRequest(150);
+            renderer.Render(before);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.PicturesShown() >= 3; }, WAIT_MS));
+            const std::int64_t counted = renderer.Picture().chains;
+            DensityRequest after = before;
+            c.edit(after);
+            std::optional<DensityPicture> first;
+            QObject context;
+            QObject::connect(&renderer, &DensityRenderer::pictureChanged, &context, [&] {
+                if (!first && renderer.ShowsNewest()) {
+                    first = renderer.Picture();
+                }
+            });
+            renderer.Render(after);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, WAIT_MS));
+            if (c.keeps) {
+                // The counts did not start again: the first picture of the edit holds the
+                // chains counted before it, in the new tone.
+                EXPECT_GE(first->chains, counted);
+            } else {
+                EXPECT_LT(first->chains, counted);
+            }
+            EXPECT_EQ(Pixels(first->image), PictureOfChains(after, first->chains));
+            ASSERT_TRUE(WaitForRest(renderer));
+            EXPECT_EQ(renderer.Picture().chains, TargetChains(after));
+            EXPECT_EQ(Pixels(renderer.Picture().image), DirectPicture(after));
+        }
+    }
 }
 
 TEST(DensityRenderer, StopDropsThePicturesOnTheirWay) {

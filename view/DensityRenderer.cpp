@@ -16,12 +16,6 @@
 
 namespace {
 
-// The preview's picture is at most this many pixels.
-constexpr std::int64_t PREVIEW_CELLS = 200000;
-// The cells of all the threads' buffers together take at most this, unless one alone takes more.
-constexpr std::size_t MOST_BUFFER_BYTES = std::size_t{512} << 20;
-// Chains a thread takes at a time: few enough that the threads end a pass close together.
-constexpr std::int64_t CHAINS_PER_TAKE = 4;
 // Cells handled between two looks at the flag that stops the work.
 constexpr std::size_t CELLS_BETWEEN_LOOKS = 16384;
 // Counted points of each chain of the view's pictures.
@@ -34,55 +28,26 @@ bool SameColours(const std::vector<DensityColour>& x, const std::vector<DensityC
                       });
 }
 
-// Sets every cell of the buffer to zero, a part at a time; false, with the buffer partly set,
-// when `cancel` is raised meanwhile.
-bool Clear(DensityBuffer& buffer, const std::atomic<bool>& cancel) {
-    buffer.chains = 0;
-    for (std::size_t from = 0; from < buffer.cells.size(); from += CELLS_BETWEEN_LOOKS) {
-        if (cancel) {
-            return false;
-        }
-        const std::size_t to = std::min(buffer.cells.size(), from + CELLS_BETWEEN_LOOKS);
-        std::fill(buffer.cells.begin() + static_cast<std::ptrdiff_t>(from),
-                  buffer.cells.begin() + static_cast<std::ptrdiff_t>(to), DensityCell{});
-    }
-    return true;
-}
-
-// The picture of `small` pixels enlarged to width x height, each pixel taken from the nearest.
-QImage Enlarged(const std::vector<std::uint32_t>& small, int smallWidth, int smallHeight, int width,
-                int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull() || small.size() != static_cast<std::size_t>(smallWidth) * smallHeight) {
+// The picture of width x height pixels 0xAARRGGBB, taking the pixels without a copy.
+QImage ToImage(std::vector<std::uint32_t> pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) {
         return {};
     }
-    std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        columns[static_cast<std::size_t>(x)] =
-            std::min(smallWidth - 1, static_cast<int>(std::int64_t{x} * smallWidth / width));
-    }
-    for (int y = 0; y < height; ++y) {
-        const int from =
-            std::min(smallHeight - 1, static_cast<int>(std::int64_t{y} * smallHeight / height));
-        const std::uint32_t* source = small.data() + static_cast<std::size_t>(from) * smallWidth;
-        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            line[x] = source[columns[static_cast<std::size_t>(x)]];
-        }
-    }
-    return image;
+    auto* owned = new std::vector<std::uint32_t>(std::move(pixels));
+    return QImage(
+        reinterpret_cast<const uchar*>(owned->data()), width, height,
+        static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(std::uint32_t)),
+        QImage::Format_RGB32,
+        [](void* data) { delete static_cast<std::vector<std::uint32_t>*>(data); }, owned);
 }
 
-QImage ToImage(const std::vector<std::uint32_t>& pixels, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull() || pixels.size() != static_cast<std::size_t>(width) * height) {
-        return {};
-    }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width,
-                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-    }
-    return image;
+// Whether two jobs count the same chains into the same cells: all but their colours' use in
+// the tone, which the counts already hold.
+bool SameCounting(const DensityJob& a, const DensityJob& b) {
+    return a.maps == b.maps && a.bounds == b.bounds && SameColours(a.colours, b.colours) &&
+           a.scale == b.scale && a.panX == b.panX && a.panY == b.panY && a.originX == b.originX &&
+           a.originY == b.originY && a.width == b.width && a.height == b.height &&
+           a.supersample == b.supersample && a.pointsPerChain == b.pointsPerChain;
 }
 
 double Quality(const DensityJob& job, std::int64_t chains) {
@@ -112,18 +77,13 @@ QImage RenderDensityPicture(const FernLook& look, QSize viewSize, int factor, do
     }
     const DensityBuffer buffer =
         RunParallel(request.job, 0, TargetChains(request), DensityThreadCount());
-    return ToImage(ToneMapSum(std::span<const DensityBuffer>(&buffer, 1), request.tone),
+    return ToImage(ToneMapSum(std::span<const DensityBuffer>(&buffer, 1), request.tone, nullptr,
+                              DensityThreadCount()),
                    request.job.width, request.job.height);
 }
 
 bool SameRequest(const DensityRequest& x, const DensityRequest& y) {
-    const DensityJob& a = x.job;
-    const DensityJob& b = y.job;
-    return a.maps == b.maps && a.bounds == b.bounds && SameColours(a.colours, b.colours) &&
-           a.scale == b.scale && a.panX == b.panX && a.panY == b.panY && a.originX == b.originX &&
-           a.originY == b.originY && a.width == b.width && a.height == b.height &&
-           a.supersample == b.supersample && a.pointsPerChain == b.pointsPerChain &&
-           x.tone == y.tone && x.targetQuality == y.targetQuality;
+    return SameCounting(x.job, y.job) && x.tone == y.tone && x.targetQuality == y.targetQuality;
 }
 
 DensityRequest DensityRequestFor(const FernFigure& figure, const FernLook& look, int width,
@@ -152,7 +112,10 @@ std::int64_t TargetChains(const DensityRequest& request) {
 DensityRenderer::DensityRenderer(QObject* parent) : DensityRenderer(Pacing{}, parent) {}
 
 DensityRenderer::DensityRenderer(Pacing pacing, QObject* parent)
-    : QObject(parent), pacing_(pacing), worker_([this] { Work(); }) {}
+    : QObject(parent), pacing_(pacing) {
+    // Started once every member is made: the worker uses them.
+    worker_ = std::thread([this] { Work(); });
+}
 
 DensityRenderer::~DensityRenderer() {
     {
@@ -186,6 +149,7 @@ void DensityRenderer::Stop() {
         pending_.reset();
         ++generation_;
         cancel_ = true;
+        forget_ = true;
     }
     shownFloor_ = generation_;
     wake_.notify_all();
@@ -221,10 +185,20 @@ void DensityRenderer::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         waiting_ = true;
-        wake_.wait(lock, [this] { return quit_.load() || (pending_ && !paused_); });
+        wake_.wait(lock, [this] { return quit_.load() || forget_ || (pending_ && !paused_); });
         waiting_ = false;
         if (quit_) {
             return;
+        }
+        if (forget_) {
+            // Stopped: the counts and the threads' cells are given back.
+            forget_ = false;
+            lock.unlock();
+            counts_ = DensityBuffer{};
+            counted_.reset();
+            workspace_.Release();
+            lock.lock();
+            continue;
         }
         const DensityRequest request = std::move(*pending_);
         pending_.reset();
@@ -242,59 +216,6 @@ bool DensityRenderer::WaitWhilePaused() {
     wake_.wait(lock, [this] { return !paused_ || quit_.load() || cancel_.load(); });
     waiting_ = false;
     return !quit_ && !cancel_;
-}
-
-DensityJob PreviewJob(const DensityJob& job) {
-    // The smallest reduction that brings the picture within PREVIEW_CELLS.
-    int factor = 1;
-    while (static_cast<std::int64_t>(job.width / factor) * (job.height / factor) > PREVIEW_CELLS) {
-        ++factor;
-    }
-    DensityJob preview = job;
-    preview.width = std::max(1, (job.width + factor - 1) / factor);
-    preview.height = std::max(1, (job.height + factor - 1) / factor);
-    preview.scale = job.scale / factor;
-    preview.originX = job.originX / factor;
-    preview.originY = job.originY / factor;
-    preview.panX = job.panX / factor;
-    preview.panY = job.panY / factor;
-    preview.supersample = 1;
-    return preview;
-}
-
-int DensityRenderer::Threads(const DensityJob& job) const {
-    const int wanted = pacing_.threads > 0 ? pacing_.threads : DensityThreadCount();
-    // Each thread counts into a whole picture's cells of its own: no more threads than fit in
-    // MOST_BUFFER_BYTES.
-    const std::size_t bytes =
-        static_cast<std::size_t>(job.CellWidth()) * job.CellHeight() * sizeof(DensityCell);
-    const auto fit = static_cast<std::int64_t>(MOST_BUFFER_BYTES / std::max<std::size_t>(bytes, 1));
-    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(1, wanted)));
-}
-
-bool DensityRenderer::CountPass(const DensityJob& job, std::int64_t firstChain,
-                                std::int64_t chains) {
-    // Each thread takes the next few chains until none are left, into its own buffer.
-    std::atomic<std::int64_t> next{firstChain};
-    const std::int64_t end = firstChain + chains;
-    const auto count = [&](DensityBuffer& buffer) {
-        for (;;) {
-            const std::int64_t from = next.fetch_add(CHAINS_PER_TAKE);
-            if (from >= end || cancel_) {
-                return;
-            }
-            Accumulate(job, from, std::min(CHAINS_PER_TAKE, end - from), buffer, &cancel_);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < counts_.size(); ++t) {
-        helpers.emplace_back([&, t] { count(counts_[t]); });
-    }
-    count(counts_.front());
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    return !cancel_;
 }
 
 namespace {
@@ -319,106 +240,130 @@ void DensityRenderer::Post(DensityPicture picture, std::uint64_t generation) {
     PostCall(this, [this, picture = std::move(picture)] { Take(picture); });
 }
 
-bool DensityRenderer::Preview(const DensityRequest& request, std::uint64_t generation) {
-    const DensityJob& job = request.job;
-    // A smaller picture first, counted on this thread alone into a buffer kept from one
-    // request to the next, then shown enlarged: the first picture of a change comes within
-    // a frame. It takes a few milliseconds and is never cut short, so that a flood of
-    // changes still shows a picture of each change the thread gets to.
-    // In a flood of changes, at most one preview a frame: the window's thread, which
-    // handles the changes, keeps its share of the processor.
-    {
-        std::unique_lock lock(mutex_);
-        if (wake_.wait_until(lock, lastPreview_ + std::chrono::milliseconds(pacing_.settleMs),
-                             [this] { return quit_.load(); })) {
-            return false;
-        }
-    }
-    if (cancel_) {
-        return false;
-    }
-    lastPreview_ = std::chrono::steady_clock::now();
-    const DensityJob small = PreviewJob(job);
-    if (preview_.width != small.width || preview_.height != small.height) {
-        preview_ = DensityBuffer::For(small);
+bool DensityRenderer::ClearCounts(const DensityJob& job) {
+    counted_.reset();
+    if (counts_.width != job.CellWidth() || counts_.height != job.CellHeight()) {
+        counts_ = DensityBuffer::For(job);
     } else {
-        std::fill(preview_.cells.begin(), preview_.cells.end(), DensityCell{});
-        preview_.chains = 0;
+        // Zeroed a part at a time, so that the renderer's end is not held up; another request
+        // does not stop it, as the frame that follows is never cut short.
+        for (std::size_t from = 0; from < counts_.cells.size(); from += CELLS_BETWEEN_LOOKS) {
+            if (quit_) {
+                return false;
+            }
+            const std::size_t to = std::min(counts_.cells.size(), from + CELLS_BETWEEN_LOOKS);
+            std::fill(counts_.cells.begin() + static_cast<std::ptrdiff_t>(from),
+                      counts_.cells.begin() + static_cast<std::ptrdiff_t>(to), DensityCell{});
+        }
+        counts_.chains = 0;
+        counts_.points = 0;
     }
-    const std::int64_t chains = std::max<std::int64_t>(
-        1, ChainsForPoints(small, std::max<std::int64_t>(1, pacing_.firstPassPoints)));
-    Accumulate(small, 0, chains, preview_);
-    const std::vector<std::uint32_t> pixels =
-        ToneMapSum(std::span<const DensityBuffer>(&preview_, 1), request.tone);
-    DensityPicture picture;
-    picture.image = Enlarged(pixels, small.width, small.height, job.width, job.height);
-    picture.chains = 0;
-    Post(std::move(picture), generation);
-    // Changes often come in a flood (a knob turned, a drag): the whole picture begins once
-    // they pause for a frame.
-    std::unique_lock lock(mutex_);
-    return !wake_.wait_for(lock, std::chrono::milliseconds(pacing_.settleMs),
-                           [this] { return quit_.load() || cancel_.load(); });
+    counted_ = job;
+    countStart_ = std::chrono::steady_clock::now();
+    return true;
 }
 
-bool DensityRenderer::ClearCounts(const DensityJob& job) {
-    // The counts of every thread, kept from one request to the next and set to zero here.
-    counts_.resize(static_cast<std::size_t>(Threads(job)));
-    for (DensityBuffer& counts : counts_) {
-        if (counts.width != job.CellWidth() || counts.height != job.CellHeight()) {
-            counts = DensityBuffer::For(job);
-        } else if (!Clear(counts, cancel_)) {
-            return false;
-        }
+DensityPicture DensityRenderer::TonedCounts(const DensityRequest& request,
+                                            const std::atomic<bool>& cancel, int threads) const {
+    DensityPicture picture;
+    std::vector<std::uint32_t> pixels =
+        ToneMapSum(std::span<const DensityBuffer>(&counts_, 1), request.tone, &cancel, threads);
+    if (pixels.empty()) {
+        return picture;
     }
-    return true;
+    picture.image = ToImage(std::move(pixels), request.job.width, request.job.height);
+    picture.chains = counts_.chains;
+    picture.quality = Quality(request.job, counts_.chains);
+    return picture;
 }
 
 void DensityRenderer::Refine(const DensityRequest& request, std::uint64_t generation) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    using Ms = std::chrono::duration<double, std::milli>;
     const DensityJob& job = request.job;
     if (!IsRunnable(job) || job.supersample != 1) {
+        counted_.reset();
         Post(BackgroundPicture(request), generation);
         return;
     }
     const std::int64_t target = TargetChains(request);
-    if (pacing_.preview && !Preview(request, generation)) {
-        return;
-    }
-    if (!ClearCounts(job)) {
-        return;
-    }
-    std::int64_t done = 0;
+    const int threads = pacing_.threads > 0 ? pacing_.threads : DensityThreadCount();
+    const bool kept =
+        counted_ && SameCounting(*counted_, job) && counts_.chains <= target && counts_.chains > 0;
+    const auto timeUp = [&] {
+        return std::chrono::duration<double>(Clock::now() - countStart_).count() >=
+               pacing_.timeLimitSeconds;
+    };
     std::int64_t passPoints = std::max<std::int64_t>(1, pacing_.firstPassPoints);
-    while (done < target) {
-        if (!WaitWhilePaused()) {
+    if (kept) {
+        // Only the tone changed: the counts in the new tone at once, then on from there.
+        DensityPicture picture = TonedCounts(request, quit_, threads);
+        if (picture.image.isNull()) {
             return;
         }
-        const std::int64_t chains =
-            std::clamp<std::int64_t>(ChainsForPoints(job, passPoints), 1, target - done);
-        if (!CountPass(job, done, chains)) {
-            return;
-        }
-        done += chains;
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        DensityPicture picture;
-        const std::vector<std::uint32_t> pixels = ToneMapSum(counts_, request.tone, &cancel_);
-        if (cancel_) {
-            return;
-        }
-        picture.image = ToImage(pixels, job.width, job.height);
-        picture.chains = done;
-        picture.quality = Quality(job, done);
-        picture.final = done >= target || seconds >= pacing_.timeLimitSeconds;
+        picture.final = counts_.chains >= target || timeUp();
         const bool final = picture.final;
         Post(std::move(picture), generation);
         if (final) {
+            workspace_.Release();
             return;
         }
+        passPoints = std::min(pacing_.mostPassPoints, counts_.points);
+    } else {
+        const auto clearStart = Clock::now();
+        if (!ClearCounts(job)) {
+            return;
+        }
+        frameOverheadMs_ = Ms(Clock::now() - clearStart).count();
+        if (pacing_.frameMs > 0 && pointsPerSecond_ > 0) {
+            // A frame's worth: what the last passes' rate counts in the frame's time that the
+            // clearing and the tone map leave, at least a quarter of the frame.
+            const double ms = std::max(pacing_.frameMs * 0.25, pacing_.frameMs - frameOverheadMs_);
+            passPoints = static_cast<std::int64_t>(pointsPerSecond_ * ms / 1000.0);
+        }
+    }
+    // The first pass of new counts is a frame that nothing but the renderer's end cuts short.
+    bool frame = !kept;
+    while (counts_.chains < target) {
+        if (!frame && !WaitWhilePaused()) {
+            return;
+        }
+        const std::int64_t chains =
+            std::clamp<std::int64_t>(ChainsForPoints(job, std::max<std::int64_t>(1, passPoints)), 1,
+                                     target - counts_.chains);
+        const auto passStart = Clock::now();
+        const std::int64_t ran =
+            RunParallel(job, counts_.chains, chains, threads, counts_, workspace_,
+                        DensityControl{frame ? &quit_ : &cancel_, nullptr});
+        const double passSeconds = std::chrono::duration<double>(Clock::now() - passStart).count();
+        if (ran < chains) {
+            // Stopped between chains: the counts hold whole chains from the first on, which
+            // the next request may keep.
+            return;
+        }
+        if (passSeconds > 0) {
+            const double rate = static_cast<double>(ran * job.pointsPerChain) / passSeconds;
+            pointsPerSecond_ = pointsPerSecond_ > 0 ? 0.5 * (pointsPerSecond_ + rate) : rate;
+        }
+        const auto toneStart = Clock::now();
+        DensityPicture picture = TonedCounts(request, frame ? quit_ : cancel_, threads);
+        if (picture.image.isNull()) {
+            return;
+        }
+        if (frame) {
+            frameOverheadMs_ += Ms(Clock::now() - toneStart).count();
+        }
+        picture.final = counts_.chains >= target || timeUp();
+        const bool final = picture.final;
+        Post(std::move(picture), generation);
+        if (final) {
+            // At rest the threads' cells are given back; the counts stay for a tone edit.
+            workspace_.Release();
+            return;
+        }
+        frame = false;
         passPoints = std::min<std::int64_t>(
             pacing_.mostPassPoints,
             static_cast<std::int64_t>(static_cast<double>(passPoints) * pacing_.growth));
-        passPoints = std::max<std::int64_t>(passPoints, 1);
     }
 }

@@ -43,43 +43,45 @@ struct DensityPicture {
     std::uint64_t generation = 0;  // of the request it shows
 };
 
-// The job of a smaller picture of the same figure and view, at most about 200000 pixels.
-DensityJob PreviewJob(const DensityJob& job);
-
 // The density picture of the model's figure in `look` as a view of `viewSize` shows it, drawn
 // `factor` times as large (its scale, origin and pan too) at `quality` points per pixel, on
 // every core, here and now; null when it cannot be made (an empty size, too large a picture).
 QImage RenderDensityPicture(const FernLook& look, QSize viewSize, int factor, double quality);
 
-// Refines the picture of a request on a thread of its own. A preview comes first: the job
-// shrunk to about 200000 pixels, counted on that thread into a buffer kept from one request to
-// the next and shown enlarged, so that the first picture of a change comes within a frame. Once
-// the requests pause for settleMs, the whole picture refines in passes, each running the next
-// chains of the job on DensityThreadCount() threads, each into a buffer of its own kept from one
-// request to the next (as many as fit in 512 MB), then
-// handing the tone-mapped picture to the thread the renderer lives on. A pass counts `growth`
-// times the points of the one before, from firstPassPoints up to mostPassPoints. The last pass
-// stops at the chains of the target quality, so the final picture is the same, byte for byte,
-// whatever the threads and the passes; a time limit ends the refinement sooner. Then the
-// thread waits for the next request and takes no processor time.
+// Refines the picture of a request on a thread of its own, always at the request's full size.
+// The counts are kept from one request to the next in one buffer, counted in passes by
+// RunParallel on `threads` threads with a workspace that is kept too, so that a pass neither
+// allocates nor clears the threads' cells.
 //
-// A new request replaces the one being worked on: the pass under way stops between chains and
-// the work starts again on the newest request. A picture never replaces one of a newer
-// request, and none that was on its way comes after Stop. Nothing here ever waits for the
-// worker but the destructor, which stops it first.
+// The first pass of a new request is a frame's worth of points: as many as the rate measured
+// over the last passes counts in `frameMs`, less the time the last frame took to clear the
+// counts and tone-map them. It is never cut short, so that a flood of requests (a knob turned,
+// a morph, a drag) still shows a full-size picture of every request the worker gets to, about
+// one a frame. Then, while no other request comes, the picture refines in passes each
+// counting `growth` times the points of the one before, up to mostPassPoints, each handing the
+// tone-mapped picture to the thread the renderer lives on. The last pass stops at the chains of
+// the target quality, so the final picture is the same, byte for byte, whatever the threads and
+// the passes; a time limit, counted from the first pass of the counts, ends the refinement
+// sooner. Then the thread frees the threads' cells, keeps the counts, waits for the next request
+// and takes no processor time.
+//
+// A request that differs from the one counted only in its tone (or its target, when the counts
+// do not pass it) keeps the counts: their picture in the new tone is posted at once, and the
+// refinement goes on from the chains already counted. Any other request replaces the one being
+// worked on: the pass under way stops between chains and the counts start again. A picture never
+// replaces one of a newer request, and none that was on its way comes after Stop. Nothing here
+// ever waits for the worker but the destructor, which stops it first.
 class DensityRenderer : public QObject {
     Q_OBJECT
 
 public:
     struct Pacing {
-        // A first picture counted smaller, shown enlarged, before the whole one.
-        bool preview = true;
-        // How long the changes must pause before the whole picture begins, and the least time
-        // between the starts of two previews.
-        int settleMs = 16;
+        // The time a first pass is given; 0: the first pass counts firstPassPoints.
+        int frameMs = 14;
+        // The first pass's points before any rate was measured.
         std::int64_t firstPassPoints = 250000;
         double growth = 2.0;
-        std::int64_t mostPassPoints = std::int64_t{1} << 24;
+        std::int64_t mostPassPoints = std::int64_t{1} << 26;
         double timeLimitSeconds = 60.0;
         int threads = 0;  // 0: DensityThreadCount()
     };
@@ -92,7 +94,8 @@ public:
 
     // Starts on `request`, unless it is the one being worked on or finished.
     void Render(const DensityRequest& request);
-    // Forgets the request: the work stops and no picture of it comes any more.
+    // Forgets the request: the work stops, no picture of it comes any more and the counts are
+    // freed.
     void Stop();
     // While paused, no pass begins; the one under way ends and shows.
     void SetPaused(bool paused);
@@ -123,19 +126,13 @@ private:
     void Refine(const DensityRequest& request, std::uint64_t generation);
     // Hands a picture of the request `generation` to the renderer's thread.
     void Post(DensityPicture picture, std::uint64_t generation);
-    // Shows a small picture of the request at once, then waits for the changes to pause:
-    // false when the request was replaced meanwhile or the renderer goes.
-    bool Preview(const DensityRequest& request, std::uint64_t generation);
-    // Sets the counts of every counting thread to zero, sized for the job; false when the
-    // request was replaced meanwhile.
+    // Sets the counts to zero, sized for the job; false when the renderer goes meanwhile.
     bool ClearCounts(const DensityJob& job);
     // Between passes while paused: false when the request was replaced or the renderer goes.
     bool WaitWhilePaused();
-    // The threads that count a job's whole picture.
-    int Threads(const DensityJob& job) const;
-    // Counts chains firstChain .. firstChain + chains - 1 into counts_, on as many threads as
-    // there are buffers; false when the request was replaced meanwhile.
-    bool CountPass(const DensityJob& job, std::int64_t firstChain, std::int64_t chains);
+    // The picture of the counts in `tone`; a null image when `cancel` is raised meanwhile.
+    DensityPicture TonedCounts(const DensityRequest& request, const std::atomic<bool>& cancel,
+                               int threads) const;
     void Take(const DensityPicture& picture);
 
     const Pacing pacing_;
@@ -145,6 +142,7 @@ private:
     std::optional<DensityRequest> pending_;
     std::uint64_t generation_ = 0;  // written under mutex_ on the renderer's thread only
     bool paused_ = false;
+    bool forget_ = false;            // Stop was called: the worker frees the counts
     std::atomic<bool> quit_{false};  // set under mutex_, and atomic so that no read races it
     std::atomic<bool> cancel_{false};
     std::atomic<bool> waiting_{false};
@@ -153,8 +151,13 @@ private:
     std::optional<DensityRequest> request_;
     DensityPicture picture_;
     std::int64_t picturesShown_ = 0;
-    std::uint64_t shownFloor_ = 0;                       // pictures of older requests are not taken
-    DensityBuffer preview_;                              // the worker's
-    std::chrono::steady_clock::time_point lastPreview_;  // the worker's: when the last began
-    std::vector<DensityBuffer> counts_;                  // the worker's: one per counting thread
+    std::uint64_t shownFloor_ = 0;  // pictures of older requests are not taken
+    // The worker's: the counts of chains 0 .. counts_.chains - 1 of counted_, kept between
+    // requests, the threads' cells and the timings that size a frame's pass.
+    DensityBuffer counts_;
+    std::optional<DensityJob> counted_;
+    std::chrono::steady_clock::time_point countStart_;
+    DensityWorkspace workspace_;
+    double pointsPerSecond_ = 0;  // of the last passes, 0 before the first
+    double frameOverheadMs_ = 0;  // clearing and tone-mapping the last frame
 };
