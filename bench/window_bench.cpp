@@ -62,7 +62,12 @@ void BM_WindowRefine(benchmark::State& state) {
     const double before = ResidentMb();
     DensityRenderer renderer;
     FernLook look = program.Owner().Look();
-    look.targetQuality = 1000.0;
+    // The smoke run asks for a low quality through VANDREL_WINDOW_QUALITY, so that it ends in
+    // moments under the sanitizers; the measure is at 1000.
+    const char* asked = std::getenv("VANDREL_WINDOW_QUALITY");
+    look.targetQuality = asked != nullptr
+                             ? std::clamp(std::atof(asked), MIN_TARGET_QUALITY, MAX_TARGET_QUALITY)
+                             : 1000.0;
     std::int64_t points = 0;
     int i = 0;
     for (auto _ : state) {
