@@ -102,7 +102,7 @@ void ExportControl::OnExportImage() {
         }
         const int factor = choice.size.isValid() ? 1 : choice.factor;
         StartDensityExport(DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
-                           target.path, target.format);
+                           target.path, {target.format, FittingDepth(target.format, choice.depth)});
         return;
     }
     const QImage image = choice.size.isValid() ? RenderRegion(viewSize, choice.size)
@@ -128,7 +128,7 @@ void ExportControl::OnExportImage() {
 }
 
 void ExportControl::StartDensityExport(const DensityPictureRequest& request, const QString& path,
-                                       const QByteArray& format) {
+                                       const PictureEncoding& encoding) {
     const auto done = [this](const DensityExport::Outcome& outcome) {
         timer_->stop();
         progress_->hide();
@@ -147,7 +147,7 @@ void ExportControl::StartDensityExport(const DensityPictureRequest& request, con
             panes_.SetMessage(QStringLiteral("Image exportée : %1").arg(outcome.path));
         }
     };
-    densityExport_ = new DensityExport(request, path, format, done, this);
+    densityExport_ = new DensityExport(request, path, encoding, done, this);
     progress_->setValue(0);
     progress_->show();
     cancel_->setEnabled(true);
