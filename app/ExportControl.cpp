@@ -87,12 +87,14 @@ void ExportControl::OnExportImage() {
     }
     const ImageTarget target = ImageTargetFor(choice.path);
     const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
-    if (choice.rendering == ExportRendering::Density) {
-        if (target.format.isEmpty()) {
-            dialogs_.ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                             .arg(target.path, WriteImageFile(QImage(), target)));
-            return;
-        }
+    const bool density = choice.rendering == ExportRendering::Density;
+    // A format vandrel does not write, or OpenEXR for points, is refused before any drawing.
+    if (target.format.isEmpty() || (!density && target.format == "EXR")) {
+        dialogs_.ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                         .arg(target.path, WriteImageFile(QImage(), target)));
+        return;
+    }
+    if (density) {
         // The figure, its view and its look as they are now: later changes do not reach the
         // picture being drawn.
         // A size of its own shows the region the view shows, scaled to fit.
