@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -85,6 +86,18 @@ QString StoreMaxPoints(CCommandLineInfo& info, const QStringList& values) {
     return {};
 }
 
+QString StoreDepth(CCommandLineInfo& info, const QStringList& values) {
+    static const QRegularExpression form(QStringLiteral("^(8|16|32)$"));
+    if (!form.match(values.at(0)).hasMatch()) {
+        return QStringLiteral(
+                   "profondeur '%1' invalide (attendu 8 ou 16 bits par canal en PNG, 16 ou 32 "
+                   "en OpenEXR)")
+            .arg(values.at(0));
+    }
+    info.depth = values.at(0).toInt();
+    return {};
+}
+
 QString StoreNothing(CCommandLineInfo&, const QStringList&) {
     return {};
 }
@@ -119,6 +132,10 @@ const Option OPTIONS[] = {
      "--density compte au plus N points en tout : une grande image en a moins par pixel et se "
      "dessine dans un temps borné (pour les vignettes)",
      StoreMaxPoints},
+    {"--depth", "N", Shell::Render, true, 0,
+     "--density écrit N bits par canal : 8 ou 16 en PNG (8 par défaut) ; une SORTIE en .exr "
+     "s'écrit en OpenEXR, en 16 bits (demi-flottants, par défaut) ou 32 (flottants)",
+     StoreDepth},
     {"--midi-inputs", "", Shell::MidiInputs, false, 0,
      "affiche les entrées MIDI que vandrel voit, une par ligne", StoreNothing},
     {"--version", "", Shell::Version, false, 0, "affiche le nom et la version du programme",
@@ -190,6 +207,29 @@ QString MisplacedQualifier(const CCommandLineInfo& info, const Option* command,
     if (info.maxPoints != 0 && !info.density) {
         return QStringLiteral("--max-points ne s'emploie qu'avec --density");
     }
+    if (info.depth != 0 && !info.density) {
+        return QStringLiteral("--depth ne s'emploie qu'avec --density");
+    }
+    if (info.openExr && !info.density) {
+        return QStringLiteral(
+            "une image OpenEXR (.exr) ne se dessine qu'en densité ; ajoutez --density, ou "
+            "nommez la sortie .png");
+    }
+    return {};
+}
+
+// Why the depth asked for is not one the output's format is written in; empty when it is.
+QString MisfitDepth(const CCommandLineInfo& info) {
+    if (info.depth == 32 && !info.openExr) {
+        return QStringLiteral(
+            "--depth 32 ne s'écrit qu'en OpenEXR ; nommez la sortie .exr, ou choisissez "
+            "--depth 8 ou 16 pour un PNG");
+    }
+    if (info.depth == 8 && info.openExr) {
+        return QStringLiteral(
+            "une image OpenEXR (.exr) s'écrit en 16 ou 32 bits par canal ; choisissez --depth "
+            "16 ou 32, ou nommez la sortie .png");
+    }
     return {};
 }
 
@@ -247,12 +287,21 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments) {
             return Invalid(invalid, false);
         }
     }
+    info.openExr =
+        command != nullptr && command->command == Shell::Render &&
+        QFileInfo(info.outputFile).suffix().compare(QLatin1String("exr"), Qt::CaseInsensitive) == 0;
     if (const QString misplaced = MisplacedQualifier(info, command, qualifiers);
         !misplaced.isEmpty()) {
         return Invalid(misplaced, true);
     }
+    if (const QString misfit = MisfitDepth(info); !misfit.isEmpty()) {
+        return Invalid(misfit, false);
+    }
     if (info.density && info.quality == 0) {
         info.quality = DEFAULT_RENDER_QUALITY;
+    }
+    if (info.density && info.depth == 0) {
+        info.depth = info.openExr ? 16 : 8;
     }
     const int filesTaken = command == nullptr ? FILES_WITHOUT_OPTION : command->files;
     if (files.size() > filesTaken) {

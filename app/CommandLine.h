@@ -37,8 +37,13 @@ struct CCommandLineInfo {
     bool density = false;     // --render draws the density picture
     int quality = 0;          // --quality, points per pixel; 0 when not given
     long long maxPoints = 0;  // --max-points, points in all; 0 when not given
-    QString error;            // why the command line is invalid, in French
-    bool showUsage = false;   // the error is one of form: the usage goes with it
+    // --render writes OpenEXR: the output's name ends in .exr (in any case).
+    bool openExr = false;
+    // --depth, bits a channel of the density picture: 8 or 16 for PNG (8 when not given), 16
+    // (half floats, when not given) or 32 (floats) for OpenEXR; 0 for a points picture.
+    int depth = 0;
+    QString error;           // why the command line is invalid, in French
+    bool showUsage = false;  // the error is one of form: the usage goes with it
 
     // Reads the arguments after the program's name, decoded with DecodeFileName. Options may
     // come in any order; "--" ends them, so that a file named like an option can be opened.

@@ -3,12 +3,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QRgba64>
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "ExrPicture.h"
 #include "FernModel.h"
 #include "FileAccess.h"
 #include "HandOver.h"
@@ -49,34 +51,45 @@ void CapDensityPoints(DensityPictureRequest& request, std::int64_t maxPoints) {
     }
 }
 
-EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,
-                                  DensityControl control) {
-    const DensityJob& job = request.job;
-    std::vector<std::uint32_t> picture;
-    try {
-        picture = RenderDensity(job, request.chains, request.threads, request.tone, control);
-    } catch (const std::bad_alloc&) {
-        return {{},
-                QStringLiteral("l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez "
-                               "une taille plus petite")
-                    .arg(job.width)
-                    .arg(job.height)};
+std::vector<int> DepthsFor(const QByteArray& format) {
+    if (format == "PNG") {
+        return {8, 16};
     }
-    if (control.cancel != nullptr && control.cancel->load()) {
-        return {};
+    if (format == "EXR") {
+        return {16, 32};
     }
-    if (picture.empty()) {
-        return {{},
-                QStringLiteral("l'image de %1 × %2 pixels est trop grande pour le rendu en "
-                               "densité (%3 millions de pixels au plus) ; choisissez une taille "
-                               "plus petite")
-                    .arg(job.width)
-                    .arg(job.height)
-                    .arg(MAX_DENSITY_CELLS / 1000000)};
-    }
-    // The image reads the picture's own pixels, 0xFFRRGGBB, without a copy.
-    const QImage image(reinterpret_cast<const uchar*>(picture.data()), job.width, job.height,
-                       static_cast<qsizetype>(job.width) * 4, QImage::Format_RGB32);
+    return {8};
+}
+
+int FittingDepth(const QByteArray& format, int depth) {
+    const std::vector<int> depths = DepthsFor(format);
+    return std::find(depths.begin(), depths.end(), depth) != depths.end() ? depth : depths.front();
+}
+
+namespace {
+
+QString NoMemoryReason(const DensityJob& job) {
+    return QStringLiteral(
+               "l'image de %1 × %2 pixels ne tient pas en mémoire ; choisissez une taille plus "
+               "petite")
+        .arg(job.width)
+        .arg(job.height);
+}
+
+QString TooLargeReason(const DensityJob& job) {
+    return QStringLiteral(
+               "l'image de %1 × %2 pixels est trop grande pour le rendu en densité (%3 millions "
+               "de pixels au plus) ; choisissez une taille plus petite")
+        .arg(job.width)
+        .arg(job.height)
+        .arg(MAX_DENSITY_CELLS / 1000000);
+}
+
+bool Cancelled(DensityControl control) {
+    return control.cancel != nullptr && control.cancel->load();
+}
+
+EncodedPicture Encode(const QImage& image, const char* format) {
     EncodedPicture encoded;
     QBuffer buffer(&encoded.bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -88,12 +101,104 @@ EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const ch
     return encoded;
 }
 
-DensityExport::DensityExport(DensityPictureRequest request, QString path, QByteArray format,
+// A 16-bit channel: round(v * 65535). Its rounding to 8 bits gives the 8-bit picture's byte, as
+// the boundaries between bytes, (k + 0.5) / 255, fall half-way between 16-bit values.
+quint16 Channel16(float value) {
+    return static_cast<quint16>(std::lround(static_cast<double>(PictureChannel(value)) * 65535.0));
+}
+
+// The picture at 16 bits a channel, opaque; a null image when it does not fit in memory.
+QImage Picture16(const LinearPicture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGBX64);
+    if (image.isNull()) {
+        return image;
+    }
+    for (int y = 0; y < picture.height; ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        const float* values = picture.rgb.data() + std::size_t{3} *
+                                                       static_cast<std::size_t>(picture.width) *
+                                                       static_cast<std::size_t>(y);
+        for (int x = 0; x < picture.width; ++x, values += 3) {
+            line[x] = QRgba64::fromRgba64(Channel16(values[0]), Channel16(values[1]),
+                                          Channel16(values[2]), 0xFFFF);
+        }
+    }
+    return image;
+}
+
+EncodedPicture DrawDeepPicture(const DensityPictureRequest& request,
+                               const PictureEncoding& encoding, DensityControl control) {
+    const DensityJob& job = request.job;
+    try {
+        LinearPicture picture =
+            RenderDensityLinear(job, request.chains, request.threads, request.tone, control);
+        if (Cancelled(control)) {
+            return {};
+        }
+        if (picture.rgb.empty()) {
+            return {{}, TooLargeReason(job)};
+        }
+        if (encoding.format == "EXR") {
+            std::string reason;
+            const std::string bytes = EncodeExr(
+                picture, encoding.depth == 32 ? ExrPrecision::Float : ExrPrecision::Half, &reason);
+            if (bytes.empty()) {
+                return {{},
+                        QStringLiteral("l'image OpenEXR n'a pas pu être codée (%1) ; choisissez "
+                                       "un autre format")
+                            .arg(QString::fromStdString(reason))};
+            }
+            return {QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), {}};
+        }
+        const QImage image = Picture16(picture);
+        if (image.isNull()) {
+            return {{}, NoMemoryReason(job)};
+        }
+        picture = {};
+        return Encode(image, encoding.format.constData());
+    } catch (const std::bad_alloc&) {
+        return {{}, NoMemoryReason(job)};
+    }
+}
+
+}  // namespace
+
+EncodedPicture DrawDensityPicture(const DensityPictureRequest& request,
+                                  const PictureEncoding& encoding, DensityControl control) {
+    const PictureEncoding fitting{encoding.format, FittingDepth(encoding.format, encoding.depth)};
+    if (fitting.depth > 8) {
+        return DrawDeepPicture(request, fitting, control);
+    }
+    return DrawDensityPicture(request, encoding.format.constData(), control);
+}
+
+EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,
+                                  DensityControl control) {
+    const DensityJob& job = request.job;
+    std::vector<std::uint32_t> picture;
+    try {
+        picture = RenderDensity(job, request.chains, request.threads, request.tone, control);
+    } catch (const std::bad_alloc&) {
+        return {{}, NoMemoryReason(job)};
+    }
+    if (Cancelled(control)) {
+        return {};
+    }
+    if (picture.empty()) {
+        return {{}, TooLargeReason(job)};
+    }
+    // The image reads the picture's own pixels, 0xFFRRGGBB, without a copy.
+    const QImage image(reinterpret_cast<const uchar*>(picture.data()), job.width, job.height,
+                       static_cast<qsizetype>(job.width) * 4, QImage::Format_RGB32);
+    return Encode(image, format);
+}
+
+DensityExport::DensityExport(DensityPictureRequest request, QString path, PictureEncoding encoding,
                              Done done, QObject* parent)
     : QObject(parent),
       request_(std::move(request)),
       path_(std::move(path)),
-      format_(std::move(format)),
+      encoding_(std::move(encoding)),
       done_(std::move(done)) {
     worker_ = std::thread([this] { Run(); });
 }
@@ -125,7 +230,7 @@ void DensityExport::Run() {
     Outcome outcome;
     outcome.path = path_;
     const EncodedPicture encoded =
-        DrawDensityPicture(request_, format_.constData(), {&cancel_, &chainsDone_});
+        DrawDensityPicture(request_, encoding_, {&cancel_, &chainsDone_});
     if (!encoded.error.isEmpty()) {
         outcome.error = encoded.error;
     } else if (cancel_.load()) {

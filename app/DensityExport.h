@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "FernDensity.h"
 #include "FernFile.h"
@@ -43,12 +44,30 @@ DensityPictureRequest DensityPictureFor(const FernFigure& figure, const FernLook
 // the cap is left as it is.
 void CapDensityPoints(DensityPictureRequest& request, std::int64_t maxPoints);
 
-// The request's picture encoded in `format` ("PNG", "JPEG", "BMP"), or why it cannot be drawn,
-// in French. Nothing, and no reason, when the control cancels it.
+// How a density picture is written: a format Qt writes ("PNG", "JPEG", "BMP") or "EXR"
+// (OpenEXR), and its bits a channel: 8; 16 for PNG; 16 (half floats) or 32 (floats) for EXR.
+struct PictureEncoding {
+    QByteArray format;
+    int depth = 8;
+};
+// The depths `format` is written in, its default first: 8 and 16 for PNG, 16 and 32 for EXR, 8
+// for the others.
+std::vector<int> DepthsFor(const QByteArray& format);
+// `depth` when `format` is written in it, else the format's default.
+int FittingDepth(const QByteArray& format, int depth);
+
+// The request's picture encoded as `encoding` asks, or why it cannot be drawn, in French.
+// Nothing, and no reason, when the control cancels it. The deeper pictures are written from the
+// tone-mapped values before their rounding to bytes: a 16-bit PNG channel is round(v * 65535),
+// an OpenEXR channel the value itself (in half floats, the nearest that rounds to the same
+// byte), and every one rounds (floor(v * 255 + 0.5)) to the 8-bit picture's byte.
 struct EncodedPicture {
     QByteArray bytes;
     QString error;
 };
+EncodedPicture DrawDensityPicture(const DensityPictureRequest& request,
+                                  const PictureEncoding& encoding, DensityControl control = {});
+// The 8-bit picture in `format` ("PNG", "JPEG", "BMP").
 EncodedPicture DrawDensityPicture(const DensityPictureRequest& request, const char* format,
                                   DensityControl control = {});
 
@@ -65,7 +84,7 @@ public:
     };
     using Done = std::function<void(const Outcome&)>;
 
-    DensityExport(DensityPictureRequest request, QString path, QByteArray format, Done done,
+    DensityExport(DensityPictureRequest request, QString path, PictureEncoding encoding, Done done,
                   QObject* parent = nullptr);
     ~DensityExport() override;
     DensityExport(const DensityExport&) = delete;
@@ -85,7 +104,7 @@ private:
 
     const DensityPictureRequest request_;
     const QString path_;
-    const QByteArray format_;
+    const PictureEncoding encoding_;
     Done done_;
     std::atomic<bool> cancel_{false};
     std::atomic<std::int64_t> chainsDone_{0};

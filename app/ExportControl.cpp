@@ -87,12 +87,14 @@ void ExportControl::OnExportImage() {
     }
     const ImageTarget target = ImageTargetFor(choice.path);
     const QSize size = choice.size.isValid() ? choice.size : viewSize * choice.factor;
-    if (choice.rendering == ExportRendering::Density) {
-        if (target.format.isEmpty()) {
-            dialogs_.ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
-                                             .arg(target.path, WriteImageFile(QImage(), target)));
-            return;
-        }
+    const bool density = choice.rendering == ExportRendering::Density;
+    // A format vandrel does not write, or OpenEXR for points, is refused before any drawing.
+    if (target.format.isEmpty() || (!density && target.format == "EXR")) {
+        dialogs_.ShowMessage(parent, QStringLiteral("Impossible d'exporter l'image %1 :\n%2.")
+                                         .arg(target.path, WriteImageFile(QImage(), target)));
+        return;
+    }
+    if (density) {
         // The figure, its view and its look as they are now: later changes do not reach the
         // picture being drawn.
         // A size of its own shows the region the view shows, scaled to fit.
@@ -102,7 +104,7 @@ void ExportControl::OnExportImage() {
         }
         const int factor = choice.size.isValid() ? 1 : choice.factor;
         StartDensityExport(DensityPictureFor(figure, owner_.Look(), size, factor, choice.quality),
-                           target.path, target.format);
+                           target.path, {target.format, FittingDepth(target.format, choice.depth)});
         return;
     }
     const QImage image = choice.size.isValid() ? RenderRegion(viewSize, choice.size)
@@ -128,7 +130,7 @@ void ExportControl::OnExportImage() {
 }
 
 void ExportControl::StartDensityExport(const DensityPictureRequest& request, const QString& path,
-                                       const QByteArray& format) {
+                                       const PictureEncoding& encoding) {
     const auto done = [this](const DensityExport::Outcome& outcome) {
         timer_->stop();
         progress_->hide();
@@ -147,7 +149,7 @@ void ExportControl::StartDensityExport(const DensityPictureRequest& request, con
             panes_.SetMessage(QStringLiteral("Image exportée : %1").arg(outcome.path));
         }
     };
-    densityExport_ = new DensityExport(request, path, format, done, this);
+    densityExport_ = new DensityExport(request, path, encoding, done, this);
     progress_->setValue(0);
     progress_->show();
     cancel_->setEnabled(true);

@@ -17,6 +17,7 @@ class QTimer;
 class QWidget;
 class StatusPanes;
 struct DensityPictureRequest;
+struct PictureEncoding;
 
 // Fichier > Exporter l'image: what the view shows, the fern drawn larger or in a size of its
 // own, as points or, drawn in the background, as a density picture, into a file. A density
@@ -41,7 +42,7 @@ public:
 private:
     // Draws and writes the density picture on a thread of its own, the progress shown.
     void StartDensityExport(const DensityPictureRequest& request, const QString& path,
-                            const QByteArray& format);
+                            const PictureEncoding& encoding);
 
     const FernOwner& owner_;
     UserDialogs& dialogs_;

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "DensityExport.h"
 #include "Settings.h"
@@ -30,6 +32,8 @@ const QString SIZE_KEY = QStringLiteral("Export/Size");
 const QString WIDTH_KEY = QStringLiteral("Export/Width");
 const QString HEIGHT_KEY = QStringLiteral("Export/Height");
 const QString QUALITY_KEY = QStringLiteral("Export/Quality");
+const QString PNG_DEPTH_KEY = QStringLiteral("Export/PngDepth");
+const QString EXR_DEPTH_KEY = QStringLiteral("Export/ExrDepth");
 
 // The size row for `factor` (1, 2 or 4; 0 for a size of its own).
 int SizeRow(int factor) {
@@ -55,11 +59,32 @@ std::optional<int> WholeSetting(const QSettings& settings, const QString& key, i
     return value;
 }
 
+// A depth as the dialog offers it.
+QString DepthLabel(const QByteArray& format, int depth) {
+    if (format == "EXR") {
+        return depth == 32 ? QStringLiteral("32 bits (flottants)")
+                           : QStringLiteral("16 bits (demi-flottants)");
+    }
+    return QStringLiteral("%1 bits").arg(depth);
+}
+
+// A depth kept in the settings when `format` is written in it, else nothing.
+std::optional<int> DepthSetting(const QSettings& settings, const QString& key,
+                                const QByteArray& format) {
+    const std::vector<int> depths = DepthsFor(format);
+    const std::optional<int> depth = WholeSetting(settings, key, depths.front(), depths.back());
+    if (depth && FittingDepth(format, *depth) == *depth) {
+        return depth;
+    }
+    return std::nullopt;
+}
+
 // The picture's size and rendering, asked once the file is chosen.
 class ExportOptionsDialog : public QDialog {
 public:
-    ExportOptionsDialog(QWidget* parent, const ExportDefaults& defaults, QSize viewSize)
-        : QDialog(parent) {
+    ExportOptionsDialog(QWidget* parent, const ExportDefaults& defaults, QSize viewSize,
+                        QByteArray format)
+        : QDialog(parent), defaults_(defaults), format_(std::move(format)) {
         setWindowTitle(QStringLiteral("Exporter l'image"));
         auto* form = new QFormLayout;
         rendering_ = new QComboBox(this);
@@ -111,6 +136,17 @@ public:
                                  .arg(MAX_EXPORT_QUALITY));
         form->addRow(QStringLiteral("&Qualité (points par pixel) :"), quality_);
 
+        // The bits a channel of a density picture, among those the file's format takes.
+        depth_ = new QComboBox(this);
+        for (const int depth : DepthsFor(format_)) {
+            depth_->addItem(DepthLabel(format_, depth), depth);
+        }
+        const int kept = format_ == "EXR" ? defaults.exrDepth : defaults.pngDepth;
+        depth_->setCurrentIndex(std::max(depth_->findData(kept), 0));
+        depth_->setToolTip(QStringLiteral(
+            "Bits par canal d'une image en densité : 8 ou 16 en PNG, 16 ou 32 en OpenEXR (.exr)"));
+        form->addRow(QStringLiteral("&Profondeur :"), depth_);
+
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
         ok_ = buttons->button(QDialogButtonBox::Ok);
@@ -134,16 +170,28 @@ public:
             choice.size = QSize(width_->value(), height_->value());
         }
         choice.quality = Quality();
+        choice.depth = choice.rendering == ExportRendering::Density ? Depth() : 8;
     }
 
     // What the dialog shows now, to offer again next time.
     ExportDefaults Chosen() const {
-        return {
-            rendering_->currentIndex() == 1 ? ExportRendering::Density : ExportRendering::Points,
-            size_->currentData().toInt(), QSize(width_->value(), height_->value()), Quality()};
+        ExportDefaults chosen = defaults_;
+        chosen.rendering =
+            rendering_->currentIndex() == 1 ? ExportRendering::Density : ExportRendering::Points;
+        chosen.factor = size_->currentData().toInt();
+        chosen.size = QSize(width_->value(), height_->value());
+        chosen.quality = Quality();
+        if (format_ == "PNG") {
+            chosen.pngDepth = Depth();
+        } else if (format_ == "EXR") {
+            chosen.exrDepth = Depth();
+        }
+        return chosen;
     }
 
 private:
+    int Depth() const { return depth_->currentData().toInt(); }
+
     int Quality() const {
         bool ok = false;
         const int quality = quality_->currentText().trimmed().toInt(&ok);
@@ -159,6 +207,7 @@ private:
         height_->setEnabled(own);
         const bool density = rendering_->currentIndex() == 1;
         quality_->setEnabled(density);
+        depth_->setEnabled(density && depth_->count() > 1);
         ok_->setEnabled(!density || quality_->lineEdit()->hasAcceptableInput());
     }
 
@@ -167,7 +216,10 @@ private:
     QSpinBox* width_;
     QSpinBox* height_;
     QComboBox* quality_;
+    QComboBox* depth_;
     QPushButton* ok_;
+    const ExportDefaults defaults_;
+    const QByteArray format_;
 };
 
 }  // namespace
@@ -197,6 +249,8 @@ ExportDefaults LoadExportDefaults(ExportRendering current) {
     }
     defaults.quality = WholeSetting(*settings, QUALITY_KEY, MIN_EXPORT_QUALITY, MAX_EXPORT_QUALITY)
                            .value_or(defaults.quality);
+    defaults.pngDepth = DepthSetting(*settings, PNG_DEPTH_KEY, "PNG").value_or(defaults.pngDepth);
+    defaults.exrDepth = DepthSetting(*settings, EXR_DEPTH_KEY, "EXR").value_or(defaults.exrDepth);
     return defaults;
 }
 
@@ -215,6 +269,8 @@ void SaveExportDefaults(const ExportDefaults& defaults) {
         settings->setValue(HEIGHT_KEY, defaults.size.height());
     }
     settings->setValue(QUALITY_KEY, defaults.quality);
+    settings->setValue(PNG_DEPTH_KEY, defaults.pngDepth);
+    settings->setValue(EXR_DEPTH_KEY, defaults.exrDepth);
 }
 
 ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRendering current,
@@ -223,7 +279,8 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRe
     choice.path = AskSaveImageFileName(
         parent, QStringLiteral("Exporter l'image"), suggested,
         {QStringLiteral("Images PNG (*.png)"), QStringLiteral("Images JPEG (*.jpg *.jpeg)"),
-         QStringLiteral("Images BMP (*.bmp)")});
+         QStringLiteral("Images BMP (*.bmp)"),
+         QStringLiteral("Images OpenEXR, en densité (*.exr)")});
     if (choice.path.isEmpty()) {
         return choice;
     }
@@ -232,7 +289,8 @@ ExportChoice AskExportChoice(QWidget* parent, const QString& suggested, ExportRe
 
 ExportChoice AskExportOptions(QWidget* parent, const QString& path, ExportRendering current,
                               QSize viewSize) {
-    ExportOptionsDialog options(parent, LoadExportDefaults(current), viewSize);
+    ExportOptionsDialog options(parent, LoadExportDefaults(current), viewSize,
+                                ImageTargetFor(path).format);
     if (options.exec() != QDialog::Accepted) {
         return {};
     }
@@ -262,6 +320,9 @@ ImageTarget ImageTargetFor(const QString& path) {
     if (suffix == QLatin1String("bmp")) {
         return {path, "BMP"};
     }
+    if (suffix == QLatin1String("exr")) {
+        return {path, "EXR"};
+    }
     return {path, {}};
 }
 
@@ -269,8 +330,13 @@ QString WriteImageFile(const QImage& image, const ImageTarget& target) {
     if (target.format.isEmpty()) {
         return QStringLiteral(
                    "l'extension « .%1 » n'est pas celle d'une image que vandrel sait "
-                   "écrire ; choisissez .png, .jpg ou .bmp")
+                   "écrire ; choisissez .png, .jpg ou .bmp (ou .exr en rendu Densité)")
             .arg(QFileInfo(target.path).suffix());
+    }
+    if (target.format == "EXR") {
+        return QStringLiteral(
+            "une image OpenEXR (.exr) ne s'exporte qu'en rendu Densité ; choisissez le rendu "
+            "Densité, ou une image .png, .jpg ou .bmp");
     }
     // Encoded in memory, then written whole beside the target and renamed over it; a folder,
     // named pipe or device is refused as it is.

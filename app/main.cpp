@@ -62,18 +62,20 @@ sigset_t TerminationSet() {
     return set;
 }
 
-// The PNG of --render: the density picture of the request when there is one, else the points
-// picture; written whole to info.outputFile unless the control cancels it first. Returns why it
-// was not written, in French; empty when it was, or when it was cancelled.
+// The picture of --render: the density picture of the request when there is one, in PNG or
+// OpenEXR at the depth asked for, else the points picture in PNG; written whole to info.outputFile
+// unless the control cancels it first. Returns why it was not written, in French; empty when it
+// was, or when it was cancelled.
 QString DrawAndWrite(const CCommandLineInfo& info,
                      const std::optional<DensityPictureRequest>& request, DensityControl control) {
-    QByteArray png;
+    QByteArray bytes;
     if (request) {
-        EncodedPicture encoded = DrawDensityPicture(*request, "PNG", control);
+        EncodedPicture encoded = DrawDensityPicture(
+            *request, PictureEncoding{info.openExr ? "EXR" : "PNG", info.depth}, control);
         if (!encoded.error.isEmpty()) {
             return encoded.error;
         }
-        png = std::move(encoded.bytes);
+        bytes = std::move(encoded.bytes);
     } else {
         const QImage picture = RenderStartPicture(info.outputSize);
         if (picture.isNull()) {
@@ -83,7 +85,7 @@ QString DrawAndWrite(const CCommandLineInfo& info,
                 .arg(info.outputSize.width())
                 .arg(info.outputSize.height());
         }
-        QBuffer buffer(&png);
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "PNG");
         if (!writer.write(picture)) {
@@ -95,7 +97,8 @@ QString DrawAndWrite(const CCommandLineInfo& info,
         return {};
     }
     QString reason;
-    if (!WriteFileWhole(info.outputFile, png, &reason, control.cancel) && !control.cancel->load()) {
+    if (!WriteFileWhole(info.outputFile, bytes, &reason, control.cancel) &&
+        !control.cancel->load()) {
         return QStringLiteral("impossible d'écrire %1 : %2 ; choisissez un autre fichier")
             .arg(info.outputFile, reason);
     }
@@ -171,14 +174,14 @@ int WaitForDrawing(const sigset_t& stops, const std::atomic<bool>& finished,
     return 0;
 }
 
-// vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N] [--max-points N]]
-// [FILE]: the start picture, or the fern of FILE as the window would show it (with --fit, the
-// whole figure fitted to the picture; with --density, its density picture), into a PNG, with no
-// window. The file is replaced only once the whole picture is written. The picture is drawn and
-// written on a thread of its own while the main thread waits for the termination signals: one
-// stops the drawing or the writing, which removes its temporary file, and the program then ends
-// as that signal ends it. On a terminal, standard error shows how far the density picture has
-// gone.
+// vandrel --render OUT.png [--size WxH] [--fit] [--density [--quality N] [--max-points N]
+// [--depth N]] [FILE]: the start picture, or the fern of FILE as the window would show it (with
+// --fit, the whole figure fitted to the picture; with --density, its density picture), into a
+// PNG (an OpenEXR file for OUT.exr, density only), with no window. The file is replaced only once
+// the whole picture is written. The picture is drawn and written on a thread of its own while the
+// main thread waits for the termination signals: one stops the drawing or the writing, which
+// removes its temporary file, and the program then ends as that signal ends it. On a terminal,
+// standard error shows how far the density picture has gone.
 int Render(const CCommandLineInfo& info) {
     // Blocked before any thread starts, so that every thread inherits the mask and the signals
     // wait for the main thread, which takes them with sigtimedwait.

@@ -578,6 +578,12 @@ TEST_F(DocumentTest, ExportWritesWhatTheViewShowsOrALargerFern) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral(".png, .jpg ou .bmp")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("vue.gif")));
+    // OpenEXR holds density pictures only: points are refused with what to choose instead.
+    Exports().choice = [&](const QString&) { return ExportChoice{dir.filePath("vue.exr"), 1}; };
+    Command(Ids::ID_FILE_EXPORT_IMAGE);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("ne s'exporte qu'en rendu Densité")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("vue.exr")));
     Exports().choice = {};
 }
 
@@ -618,6 +624,31 @@ TEST_F(DocumentTest, ADensityExportRunsInTheBackgroundAndWritesThePictureWhole) 
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), DrawDensityPicture(asked, "PNG").bytes);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"densite.png"});
+
+    // In 16 bits, and in OpenEXR at the depth chosen or, for one it is not written in, its
+    // default (half floats).
+    struct Deep {
+        const char* name;
+        int depth;
+        PictureEncoding encoding;
+    };
+    const Deep deep[] = {{"densite16.png", 16, {"PNG", 16}},
+                         {"densite.exr", 32, {"EXR", 32}},
+                         {"demi.exr", 8, {"EXR", 16}}};
+    for (const Deep& d : deep) {
+        SCOPED_TRACE(d.name);
+        Exports().choice = [&](const QString&) {
+            return ExportChoice{dir.filePath(d.name), 1,     ExportRendering::Density,
+                                QSize(96, 64),        300.0, d.depth};
+        };
+        Command(Ids::ID_FILE_EXPORT_IMAGE);
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return frame->Export().Running() == nullptr; }, 60000));
+        QFile file(dir.filePath(d.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), DrawDensityPicture(asked, d.encoding).bytes);
+    }
+    EXPECT_EQ(messages.size(), 1u);
 
     // A size of its own as points: the view's region in that size.
     Exports().choice = [&](const QString&) {
@@ -721,10 +752,11 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         bool qualityEnabled = false;
+        bool depthEnabled = false;
         options = [&](QDialog* dialog) {
             const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
             const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
-            ASSERT_EQ(combos.size(), 3);
+            ASSERT_EQ(combos.size(), 4);
             ASSERT_EQ(sides.size(), 2);
             combos[0]->setCurrentIndex(c.rendering);
             combos[1]->setCurrentIndex(c.size);
@@ -732,6 +764,7 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
             sides[0]->setValue(321);
             sides[1]->setValue(123);
             qualityEnabled = combos[2]->isEnabled();
+            depthEnabled = combos[3]->isEnabled();
             dialog->accept();
         };
         QTimer::singleShot(0, answerDialogs);
@@ -743,6 +776,10 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
         EXPECT_EQ(choice.size, c.ownSize);
         EXPECT_EQ(choice.quality, c.qualityChosen);
         EXPECT_EQ(qualityEnabled, c.qualityEnabled);
+        EXPECT_EQ(depthEnabled, c.qualityEnabled);
+        if (c.expected == ExportRendering::Points) {
+            EXPECT_EQ(choice.depth, 8);
+        }
     }
     // Annuler in the options exports nothing.
     options = [](QDialog* dialog) { dialog->reject(); };
@@ -753,7 +790,7 @@ TEST_F(DocumentTest, TheExportDialogAsksForTheRenderingTheSizeAndTheQuality) {
 // The options dialog offers the choices last made, kept in the settings, and takes any whole
 // quality in its range; kept values that make no sense give the defaults.
 TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
-    const QString path = dir.filePath("choisie.png");
+    QString path = dir.filePath("choisie.png");
     // Runs the options dialog, answered by `answer` once it is up.
     const auto ask = [&](const std::function<void(QDialog*)>& answer) {
         QTimer::singleShot(0, [&] {
@@ -777,7 +814,7 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
     ExportChoice choice = ask([&](QDialog* dialog) {
         const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
         const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
-        ASSERT_EQ(combos.size(), 3);
+        ASSERT_EQ(combos.size(), 4);
         ASSERT_EQ(sides.size(), 2);
         combos[0]->setCurrentIndex(1);
         combos[1]->setCurrentIndex(3);
@@ -789,6 +826,7 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
         refused = refused && !ok(dialog)->isEnabled();
         combos[2]->setEditText(QStringLiteral("12345"));
         ASSERT_TRUE(ok(dialog)->isEnabled());
+        combos[3]->setCurrentIndex(1);
         ok(dialog)->click();
     });
     EXPECT_TRUE(refused);
@@ -796,6 +834,7 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
     EXPECT_EQ(choice.rendering, ExportRendering::Density);
     EXPECT_EQ(choice.size, QSize(1234, 567));
     EXPECT_EQ(choice.quality, 12345.0);
+    EXPECT_EQ(choice.depth, 16);
 
     // The next export, here or after a restart, offers them again; Annuler keeps nothing.
     const auto offered = [&] {
@@ -803,22 +842,44 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
         EXPECT_TRUE(ask([&](QDialog* dialog) {
                         const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
                         const QList<QSpinBox*> sides = dialog->findChildren<QSpinBox*>();
-                        ASSERT_EQ(combos.size(), 3);
+                        ASSERT_EQ(combos.size(), 4);
                         ASSERT_EQ(sides.size(), 2);
-                        shown = {combos[0]->currentText(), combos[1]->currentText(),
-                                 QString::number(sides[0]->value()),
-                                 QString::number(sides[1]->value()), combos[2]->currentText()};
+                        shown = {
+                            combos[0]->currentText(),           combos[1]->currentText(),
+                            QString::number(sides[0]->value()), QString::number(sides[1]->value()),
+                            combos[2]->currentText(),           combos[3]->currentText()};
                         combos[0]->setCurrentIndex(0);
                         dialog->reject();
                     }).path.isEmpty());
         return shown;
     };
     const QStringList kept = {QStringLiteral("Densité"), QStringLiteral("Autre taille"),
-                              QStringLiteral("1234"), QStringLiteral("567"),
-                              QStringLiteral("12345")};
+                              QStringLiteral("1234"),    QStringLiteral("567"),
+                              QStringLiteral("12345"),   QStringLiteral("16 bits")};
     EXPECT_EQ(offered(), kept);
     EXPECT_EQ(offered(), kept);
     Restart();
+    EXPECT_EQ(offered(), kept);
+
+    // An OpenEXR file offers its own depths, kept apart from the PNG's.
+    path = dir.filePath("choisie.exr");
+    QStringList depths;
+    choice = ask([&](QDialog* dialog) {
+        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 4);
+        for (int i = 0; i < combos[3]->count(); ++i) {
+            depths << combos[3]->itemText(i);
+        }
+        depths << combos[3]->currentText();
+        combos[3]->setCurrentIndex(1);
+        ok(dialog)->click();
+    });
+    EXPECT_EQ(depths, (QStringList{QStringLiteral("16 bits (demi-flottants)"),
+                                   QStringLiteral("32 bits (flottants)"),
+                                   QStringLiteral("16 bits (demi-flottants)")}));
+    EXPECT_EQ(choice.depth, 32);
+    EXPECT_EQ(offered().constLast(), QStringLiteral("32 bits (flottants)"));
+    path = dir.filePath("choisie.png");
     EXPECT_EQ(offered(), kept);
 
     // Kept values out of place: each gives its default.
@@ -829,10 +890,15 @@ TEST_F(DocumentTest, TheExportDialogKeepsItsChoicesAndTakesAnyQualityInRange) {
         settings.setValue("Export/Width", "-5");
         settings.setValue("Export/Height", "1e9");
         settings.setValue("Export/Quality", "9");
+        settings.setValue("Export/PngDepth", "32");
+        settings.setValue("Export/ExrDepth", "8");
     }
     EXPECT_EQ(offered(),
               (QStringList{QStringLiteral("Points"), QStringLiteral("1× la vue (400 × 300)"),
-                           QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("300")}));
+                           QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("300"),
+                           QStringLiteral("8 bits")}));
+    path = dir.filePath("choisie.exr");
+    EXPECT_EQ(offered().constLast(), QStringLiteral("16 bits (demi-flottants)"));
 }
 
 TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
@@ -864,7 +930,7 @@ TEST_F(DocumentTest, ACancelledDensityExportWritesNothing) {
     {
         DensityExport dropped(
             DensityPictureFor(CaptureFern(), FernLook{}, QSize(800, 600), 4, 4000.0),
-            dir.filePath("abandon.png"), "PNG", {});
+            dir.filePath("abandon.png"), PictureEncoding{"PNG", 8}, {});
     }
     QApplication::processEvents();
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"ancienne.png"});
@@ -1765,7 +1831,7 @@ TEST(CommandLineTest, FitsTheFigureOnlyWhenAsked) {
     EXPECT_FALSE(CCommandLineInfo::Parse({"--render", "o.png", "f.ifs"}).fitFigure);
     EXPECT_TRUE(CommandLineUsage().contains(
         "vandrel --render SORTIE.png [--size LxH] [--fit] [--density] [--quality N] "
-        "[--max-points N] [FICHIER]\n"));
+        "[--max-points N] [--depth N] [FICHIER]\n"));
 }
 
 // --density asks for the density picture, at 300 points per pixel unless --quality says
@@ -1789,6 +1855,45 @@ TEST(CommandLineTest, ReadsTheDensityAndItsQuality) {
         EXPECT_EQ(info.shellCommand, CCommandLineInfo::Shell::Render);
         EXPECT_EQ(info.density, c.density);
         EXPECT_EQ(info.quality, c.quality);
+    }
+}
+
+// --depth and an output named .exr: the density picture's format and bits a channel, each
+// format's default when no depth is given.
+TEST(CommandLineTest, ReadsTheDepthAndTheOpenExrOutput) {
+    struct Case {
+        QStringList arguments;
+        bool openExr;
+        int depth;
+    };
+    const Case cases[] = {
+        {{"--render", "o.png"}, false, 0},
+        {{"--render", "o.png", "--density"}, false, 8},
+        {{"--render", "o.png", "--density", "--depth", "8"}, false, 8},
+        {{"--depth", "16", "--render", "o.png", "--density"}, false, 16},
+        {{"--render", "o", "--density", "--depth", "16"}, false, 16},
+        {{"--render", "o.exr", "--density"}, true, 16},
+        {{"--render", "dossier.exr/o.Exr", "--density", "--depth", "32"}, true, 32},
+        {{"--render", "o.exr.png", "--density"}, false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments);
+        EXPECT_EQ(info.shellCommand, CCommandLineInfo::Shell::Render);
+        EXPECT_EQ(info.openExr, c.openExr);
+        EXPECT_EQ(info.depth, c.depth);
+    }
+    // Values of the wrong form: one line, no usage.
+    for (const char* depth :
+         {"0", "7", "12", "24", "64", "016", "+16", "16.0", " 16", "seize", ""}) {
+        SCOPED_TRACE(depth);
+        const CCommandLineInfo info =
+            CCommandLineInfo::Parse({"--render", "o.exr", "--density", "--depth", depth});
+        EXPECT_EQ(info.shellCommand, CCommandLineInfo::Shell::Invalid);
+        EXPECT_EQ(info.error, QStringLiteral("profondeur '%1' invalide (attendu 8 ou 16 bits par "
+                                             "canal en PNG, 16 ou 32 en OpenEXR)")
+                                  .arg(depth));
+        EXPECT_FALSE(info.showUsage);
     }
 }
 
@@ -1835,6 +1940,21 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithAReason) {
          false},
         {{"--render", "o.png", "--density", "--quality", "100001"},
          "qualité '100001' invalide (attendu un nombre de points par pixel, de 1 à 100000)",
+         false},
+        // Depths: only 8, 16 and 32, each where its format takes it, and for density only.
+        {{"--render", "o.png", "--density", "--depth"}, "l'option --depth demande N", true},
+        {{"--render", "o.png", "--depth", "16"}, "--depth ne s'emploie qu'avec --density", true},
+        {{"--render", "o.exr"},
+         "une image OpenEXR (.exr) ne se dessine qu'en densité ; ajoutez --density, ou nommez la "
+         "sortie .png",
+         true},
+        {{"--render", "o.png", "--density", "--depth", "32"},
+         "--depth 32 ne s'écrit qu'en OpenEXR ; nommez la sortie .exr, ou choisissez --depth 8 "
+         "ou 16 pour un PNG",
+         false},
+        {{"--render", "o.EXR", "--density", "--depth", "8"},
+         "une image OpenEXR (.exr) s'écrit en 16 ou 32 bits par canal ; choisissez --depth 16 ou "
+         "32, ou nommez la sortie .png",
          false},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ run_set=$("$root/scripts/install-deps" --list)
 test_set=$("$root/scripts/install-deps" test --list)
 for tool in libgtest-dev libbenchmark-dev clang libclang-rt-14-dev jackd2 liblo-tools xvfb openbox xdotool \
     x11-xserver-utils \
-    imagemagick ccache appstream; do
+    imagemagick openexr ccache appstream; do
     grep -qx "$tool" <<<"$run_set" && fail "scripts/run would install $tool, which only the tests need"
     grep -qx "$tool" <<<"$test_set" || fail "scripts/test would not install $tool"
 done

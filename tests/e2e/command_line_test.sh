@@ -104,6 +104,28 @@ for points in 0 -5 abc 2.5 1e3 1000000000001 99999999999999; do
         fail "--max-points $points said: $(cat "$work/err")"
     [ ! -e "$work/q.png" ] || fail "--max-points $points wrote a picture"
 done
+# A depth that is not 8, 16 or 32 bits a channel, or not one the output's format takes: status 2,
+# one line, no picture.
+depth_error="profondeur '%s' invalide (attendu 8 ou 16 bits par canal en PNG, 16 ou 32 en OpenEXR)"
+while IFS='|' read -r output depth said; do
+    [ -n "$said" ] || said=$(printf "$depth_error" "$depth")
+    run --render "$work/$output" --density --depth "$depth"
+    [ "$status" -eq 2 ] || fail "--depth $depth for $output ended with status $status, not 2"
+    [ "$(cat "$work/err")" = "vandrel : $said" ] || fail "--depth $depth for $output said: $(cat "$work/err")"
+    [ ! -e "$work/$output" ] || fail "--depth $depth wrote $output"
+done <<'CASES'
+d.png|0|
+d.png|12|
+d.exr|24|
+d.exr|-16|
+d.png|16bits|
+d.png|32|--depth 32 ne s'écrit qu'en OpenEXR ; nommez la sortie .exr, ou choisissez --depth 8 ou 16 pour un PNG
+d.exr|8|une image OpenEXR (.exr) s'écrit en 16 ou 32 bits par canal ; choisissez --depth 16 ou 32, ou nommez la sortie .png
+CASES
+run --render "$work/points.exr"
+[ "$status" -eq 2 ] && grep -q "ne se dessine qu'en densité ; ajoutez --density" "$work/err" ||
+    fail "a points picture in OpenEXR: status $status, said $(cat "$work/err")"
+[ ! -e "$work/points.exr" ] || fail "a points picture was written in OpenEXR"
 # Printing a named pipe would wait for a writer: refused at once, with the reason.
 mkfifo "$work/pipe"
 run /p "$work/pipe"

@@ -167,6 +167,41 @@ cmp -s "$work/capped.png" "$work/capped-again.png" || fail "--max-points draws o
     --max-points 10000000 "$examples/fougere.ifs" || fail "density render with --max-points failed"
 cmp -s "$work/dense1.png" "$work/uncapped.png" || fail "a cap above the quality's points changes the picture"
 
+# Deeper pictures of the same figure: a 16-bit PNG and OpenEXR in half floats and in floats, each
+# channel rounding (floor(v * 255 + 0.5)) to the 8-bit picture's byte; the 16-bit values carry
+# more than 8 bits (not multiples of 257). The PNGs are read by ImageMagick, the OpenEXR files'
+# headers by exrheader (the unit tests read their values through the library).
+"$vandrel" --render "$work/deep8.png" --size 48x36 --density --quality 50 "$examples/fougere.ifs" ||
+    fail "8-bit density render failed"
+"$vandrel" --render "$work/deep16.png" --size 48x36 --density --quality 50 --depth 16 \
+    "$examples/fougere.ifs" || fail "16-bit density render failed"
+[ "$(identify -format '%z %[channels]' "$work/deep16.png")" = "16 srgb" ] ||
+    fail "the 16-bit picture is $(identify -format '%z %[channels]' "$work/deep16.png")"
+# One channel value a line, as ImageMagick reads it at 16 bits.
+channels16() { convert "$1" -depth 16 -endian MSB rgb:- | od -An -v -tu2 --endian=big -w2 | tr -d ' '; }
+channels8() { convert "$1" -depth 8 rgb:- | od -An -v -tu1 -w1 | tr -d ' '; }
+channels8 "$work/deep8.png" >"$work/bytes8"
+[ "$(wc -l <"$work/bytes8")" -eq $((48 * 36 * 3)) ] || fail "the 8-bit picture has $(wc -l <"$work/bytes8") values"
+channels16 "$work/deep16.png" >"$work/values16"
+paste "$work/bytes8" "$work/values16" | awk '
+    { if (int($2 * 255 / 65535 + 0.5) != $1) bad++; if ($2 > 0 && $2 < 65535) between++
+      if ($2 % 257 != 0) finer++ }
+    END { if (bad > 0 || between < 200 || finer < between * 0.9) { print bad + 0, between + 0, finer + 0; exit 1 } }' \
+    >"$work/awk" ||
+    fail "the 16-bit picture does not round to the 8-bit one (wrong, inside 0 .. 1, finer): $(cat "$work/awk")"
+for depth in 16 32; do
+    "$vandrel" --render "$work/deep$depth.exr" --size 48x36 --density --quality 50 \
+        --depth "$depth" "$examples/fougere.ifs" || fail "OpenEXR render at $depth bits failed"
+    exrheader "$work/deep$depth.exr" >"$work/header" || fail "exrheader cannot read deep$depth.exr"
+    # R, G and B in half floats (16 bits) or floats (32), and no alpha.
+    [ "$(grep -cE "^ +[RGB], $depth-bit floating-point" "$work/header")" -eq 3 ] &&
+        ! grep -qE '^ +A,' "$work/header" || fail "deep$depth.exr is not RGB at $depth bits: $(cat "$work/header")"
+    grep -q "dataWindow.*(0 0) - (47 35)" "$work/header" || fail "deep$depth.exr is not 48x36"
+done
+"$vandrel" --render "$work/deep16.EXR" --size 48x36 --density --quality 50 "$examples/fougere.ifs" ||
+    fail "OpenEXR render with no --depth failed"
+exrheader "$work/deep16.EXR" | grep -q "16-bit floating-point" || fail "OpenEXR is not half floats by default"
+
 # A termination signal while the picture is written (its flush held for seconds by strace) or
 # drawn ends the program as the signal ends it, with no temporary file and no picture left.
 for signal in TERM HUP; do
