@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "DensityRender.h"
+#include "DensityTone.h"
 #include "ExrPicture.h"
 #include "FernModel.h"
 #include "FileAccess.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "DensityTone.h"
 #include "FernDensity.h"
 #include "FernLook.h"
 #include "FernModel.h"

@@ -1,4 +1,5 @@
 #include "ExrPicture.h"
+#include "DensityTone.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>

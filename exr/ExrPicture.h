@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FernDensity.h"
+#include "DensityTone.h"
 
 // How an OpenEXR picture holds its channels: half floats (16 bits) or floats (32 bits).
 enum class ExrPrecision { Half, Float };

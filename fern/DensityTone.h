@@ -13,6 +13,14 @@
 #include "FernDensity.h"
 #include "FernLook.h"
 
+// A tone-mapped picture before its rounding to bytes: three values a pixel (red, green, blue),
+// row by row, each from 0 to 1. The 8-bit picture's channel is floor(value * 255 + 0.5).
+struct LinearPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<float> rgb;
+};
+
 // Reads the whole counts of cells first .. first + count - 1 (row by row indices) into out[0 ..
 // count - 1]. The tone map calls it for runs of cells inside one row, from several threads at
 // once: it must only read.

@@ -318,27 +318,9 @@ std::int64_t SharedRunBytes(const DensityJob& job, int threads);
 // RenderDensity runs RunParallel while it takes at most this, else RunShared.
 constexpr std::int64_t PARALLEL_RUN_BUDGET = std::int64_t{256} << 20;
 
-// The finished picture of chains 0 .. chainCount - 1 of the job, tone-mapped as ToneMap does, on
-// `threads` threads: through RunParallel while ParallelRunBytes is within PARALLEL_RUN_BUDGET
-// and the points are at least as many as the cells, else through RunShared, which hold the same
-// counts and so give the same bytes. The tone
-// mapping too runs on the threads, a band of rows each: a pixel depends on its own cells alone.
-// Empty when the job cannot run or the control cancels it before the end.
-std::vector<std::uint32_t> RenderDensity(const DensityJob& job, std::int64_t chainCount,
-                                         int threads, const ToneSettings& settings,
-                                         DensityControl control = {});
-
-// A tone-mapped picture before its rounding to bytes: three values a pixel (red, green, blue),
-// row by row, each from 0 to 1. The 8-bit picture's channel is floor(value * 255 + 0.5).
-struct LinearPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<float> rgb;
-};
-
-// RenderDensity's picture before the rounding, for deeper files than 8 bits a channel.
-LinearPicture RenderDensityLinear(const DensityJob& job, std::int64_t chainCount, int threads,
-                                  const ToneSettings& settings, DensityControl control = {});
+// The threads a run of chainCount chains starts when `threads` are asked for: at most one a
+// group of chains, 1 to MAX_DENSITY_THREADS.
+int DensityRunThreads(std::int64_t chainCount, int threads);
 
 // Points for `pointsPerPixel` points per pixel of a width x height picture, rounded up; 0 for
 // anything not positive, at most 2^50.
@@ -353,6 +335,3 @@ std::optional<int> ParseThreadCount(const char* text);
 // VANDREL_THREADS when it holds a thread count, else the hardware's threads (1 when unknown),
 // at most MAX_DENSITY_THREADS.
 int DensityThreadCount();
-
-// The tone mapping of these counts: ToneMap, ToneMapSum, PictureBytes.
-#include "DensityTone.h"  // IWYU pragma: export

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "DensityExport.h"
+#include "DensityRender.h"
+#include "DensityTone.h"
 #include "ExrPicture.h"
 #include "FernLook.h"
 #include "FernModel.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DensityRender.h"
 #include "DensityTone.h"
 #include "FernDensity.h"
 #include "FernLook.h"

@@ -21,6 +21,7 @@
 #include "CVandrelApp.h"
 #include "CVandrelView.h"
 #include "DensityRenderer.h"
+#include "DensityTone.h"
 #include "FernDensity.h"
 #include "FernFile.h"
 #include "FernModel.h"

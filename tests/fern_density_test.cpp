@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "DensityBuffers.h"
+#include "DensityRender.h"
+#include "DensityTone.h"
 #include "FernDensity.h"
 #include "FernFile.h"
 #include "FernModel.h"
