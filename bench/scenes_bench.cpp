@@ -35,6 +35,7 @@
 #include "Program.h"
 #include "RtMidiCallback.h"
 #include "Scenes.h"
+#include "SlotFigures.h"
 #include "ViewHarness.h"
 
 namespace {
@@ -43,29 +44,6 @@ constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 900;
 
 using Clock = std::chrono::steady_clock;
-
-constexpr char DRAGON[] =
-    "dragon {\n"
-    "0.5 -0.5 0.5 0.5 0 0 0.5\n"
-    "-0.5 -0.5 0.5 -0.5 1 0 0.5\n"
-    "; vandrel-view 300 -150 -300\n"
-    "}\n";
-constexpr char TREE[] =
-    "arbre {\n"
-    "0 0 0 0.5 0 0 0.05\n"
-    "0.42 -0.42 0.42 0.42 0 0.2 0.4\n"
-    "0.42 0.42 -0.42 0.42 0 0.2 0.4\n"
-    "0.1 0 0 0.1 0 0.2 0.15\n"
-    "; vandrel-view 400 0 -100\n"
-    "}\n";
-
-void PutSlot(int slot, const char* text) {
-    QDir().mkpath(PresetFolder());
-    QFile file(PresetPath(slot));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-    }
-}
 
 // Counts the paints of the view.
 class PaintCount : public QObject {

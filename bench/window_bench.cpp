@@ -35,6 +35,7 @@
 #include "PresetSlots.h"
 #include "Program.h"
 #include "Scenes.h"
+#include "SlotFigures.h"
 #include "ViewHarness.h"
 
 namespace {
@@ -87,29 +88,6 @@ void BM_WindowRefine(benchmark::State& state) {
     state.counters["rss_added_mb"] = ResidentMb() - before;
 }
 BENCHMARK(BM_WindowRefine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-constexpr char DRAGON[] =
-    "dragon {\n"
-    "0.5 -0.5 0.5 0.5 0 0 0.5\n"
-    "-0.5 -0.5 0.5 -0.5 1 0 0.5\n"
-    "; vandrel-view 300 -150 -300\n"
-    "}\n";
-constexpr char TREE[] =
-    "arbre {\n"
-    "0 0 0 0.5 0 0 0.05\n"
-    "0.42 -0.42 0.42 0.42 0 0.2 0.4\n"
-    "0.42 0.42 -0.42 0.42 0 0.2 0.4\n"
-    "0.1 0 0 0.1 0 0.2 0.15\n"
-    "; vandrel-view 400 0 -100\n"
-    "}\n";
-
-void PutSlot(int slot, const char* text) {
-    QDir().mkpath(PresetFolder());
-    QFile file(PresetPath(slot));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text);
-    }
-}
 
 // The times of the view's paints.
 class PaintTimes : public QObject {

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "DensityThreads.h"
+
 namespace {
 
 // One map's coefficients and its colour scaled to COLOUR_ONE, side by side for the inner loop.
@@ -376,29 +378,6 @@ bool SameSize(const DensityBuffer& buffer, const DensityJob& job) {
     return buffer.width == job.CellWidth() && buffer.height == job.CellHeight() &&
            buffer.cells.size() ==
                static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(buffer.height);
-}
-
-// Calls work(0) .. work(count - 1), each on a thread of its own, work(0) on the calling thread,
-// and returns when all have returned. A thread that cannot be started leaves its call to the
-// calling thread.
-template <typename Work>
-void OnThreads(int count, const Work& work) {
-    std::vector<std::thread> threads;
-    std::vector<int> left;
-    for (int t = 1; t < count; ++t) {
-        try {
-            threads.emplace_back(work, t);
-        } catch (const std::exception&) {
-            left.push_back(t);
-        }
-    }
-    work(0);
-    for (const int t : left) {
-        work(t);
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
 }
 
 // The cells are counted a band at a time. A thread keeps its points pending, by band of

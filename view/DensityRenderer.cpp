@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "DensityTone.h"
 #include "FernModel.h"
 #include "FernOwner.h"
 #include "HandOver.h"
