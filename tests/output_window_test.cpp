@@ -528,7 +528,8 @@ TEST_F(OutputWindowTest, ViewSharesTheOutputsDensityPicture) {
     AppObjects().Owner().Pan(25, -10);
     ASSERT_TRUE(PictureSettles(*output));
     EXPECT_EQ(view->Renderer().PicturesShown(), own);
-    EXPECT_TRUE(view->Renderer().WorkerWaiting());
+    // Its worker may still be leaving a pass it was told to stop: it must come to rest.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->Renderer().WorkerWaiting(); }, 5000));
     EXPECT_EQ(view->ShownPicture().size(), view->size());
     EXPECT_FALSE(view->DensityStatusText().isEmpty());
 
