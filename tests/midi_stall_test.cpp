@@ -96,6 +96,9 @@ TEST_F(MidiStallTest, StartGoesOnWithoutMidiWhenTheServerDoesNotAnswer) {
     EXPECT_EQ(out.Text(), MIDI_OPEN_ERROR);
     EXPECT_EQ(program.MidiInput().CurrentState(), MidiInputManager::State::Closed);
     server.Resume();
+    // The open given up on may still be talking to the server: it ends before the server goes,
+    // so that no call is left inside the client library when the process ends.
+    MidiInputManager::Settle(std::chrono::milliseconds(WAIT_MS));
 }
 
 TEST_F(MidiStallTest, ClosingDoesNotWaitForAServerThatStoppedAnswering) {
