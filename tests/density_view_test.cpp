@@ -217,7 +217,13 @@ TEST(DensityRenderer, EveryPictureOfAFloodIsTheFullPictureOfItsChains) {
         request.job.panX = i;
         requests.push_back(request);
         renderer.Render(request);
-        QTest::qWait(2);
+        // Every tenth request waits for a picture of a request sent since the one before, so
+        // that the flood is shown on the way and not only at its end.
+        if (i % 10 == 0) {
+            const std::uint64_t sent = static_cast<std::uint64_t>(i - 9);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !taken.empty() && taken.back().generation >= sent; }, 10000));
+        }
     }
     ASSERT_TRUE(WaitForRest(renderer));
     ASSERT_GE(taken.size(), 2u);

@@ -459,7 +459,7 @@ TEST_F(OutputWindowTest, BlackoutAndFreeze) {
         frame->UpdateCommandUI();
         EXPECT_TRUE(blackoutItem->isChecked());
         AppObjects().Owner().Pan(30, 0);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->RedrawPending(); }, 5000));
         EXPECT_TRUE(allBlack());
         way.blackout();
         EXPECT_FALSE(output->Blackout());
@@ -470,7 +470,6 @@ TEST_F(OutputWindowTest, BlackoutAndFreeze) {
         EXPECT_TRUE(output->Frozen());
         const QImage kept = output->Picture();
         AppObjects().Owner().Pan(-40, 20);
-        QTest::qWait(100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->RedrawPending(); }, 5000));
         EXPECT_EQ(output->Picture(), kept);
         way.freeze();
@@ -495,12 +494,13 @@ TEST_F(OutputWindowTest, FrameRateReadout) {
                 !frame->statusBar()->findChild<QLabel*>(QStringLiteral("outputPane"))->isVisible());
     OutputWindow* output = Open();
     ASSERT_TRUE(readout.match(frame->Panes().OutputPaneText()).hasMatch());
-    // A pan every 20 ms for a while: several pictures a second.
+    // A pan each time the output shows the one before, for a while: several pictures a second.
     QElapsedTimer moving;
     moving.start();
     while (moving.elapsed() < 600) {
+        const QImage before = output->Picture();
         AppObjects().Owner().Pan(1, 0);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return output->Picture() != before; }, 5000));
     }
     EXPECT_GE(output->FrameRate(), 5);
     EXPECT_TRUE(QTest::qWaitFor(
